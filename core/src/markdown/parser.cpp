@@ -3,6 +3,7 @@
 #include "markdown/extra.h"
 #include "markdown/front_matter.h"
 #include "markdown/node.h"
+#include "markdown/parse_arena.h"
 #include "markdown/parser_types.h"
 
 #include <cmark-gfm-core-extensions.h>
@@ -17,6 +18,7 @@
 namespace sorbak::md {
 
 struct ParsedDocument::Storage {
+    ParseArena arena; // the tree's memory; outlives the tree
     std::deque<Extra> extras;
 };
 
@@ -24,15 +26,15 @@ namespace {
 
 constexpr const char* kExtensions[] = {"table", "strikethrough", "autolink", "tasklist"};
 
-cmark_parser* new_parser() {
-    cmark_parser* p = cmark_parser_new(CMARK_OPT_DEFAULT | CMARK_OPT_FOOTNOTES);
+cmark_parser* new_parser(cmark_mem* mem) {
+    cmark_parser* p = cmark_parser_new_with_mem(CMARK_OPT_DEFAULT | CMARK_OPT_FOOTNOTES, mem);
     for (const char* name : kExtensions)
         cmark_parser_attach_syntax_extension(p, cmark_find_syntax_extension(name));
     return p;
 }
 
-cmark_node* parse_text(std::string_view text) {
-    cmark_parser* p = new_parser();
+cmark_node* parse_text(std::string_view text, cmark_mem* mem) {
+    cmark_parser* p = new_parser(mem);
     cmark_parser_feed(p, text.data(), text.size());
     cmark_node* root = cmark_parser_finish(p);
     cmark_parser_free(p);
@@ -176,7 +178,8 @@ void find_alerts(const std::vector<cmark_node*>& quotes, std::deque<Extra>& extr
 
 // "[[target]]" and "[[target|title]]" inside text become wiki-link nodes whose child is
 // the visible label.
-void find_wiki_links(const std::vector<cmark_node*>& texts, std::deque<Extra>& extras) {
+void find_wiki_links(const std::vector<cmark_node*>& texts, std::deque<Extra>& extras,
+                     cmark_mem* mem) {
     for (cmark_node* text : texts) {
         const char* raw = cmark_node_get_literal(text);
         if (!raw) continue;
@@ -207,13 +210,13 @@ void find_wiki_links(const std::vector<cmark_node*>& texts, std::deque<Extra>& e
             if (!changed) {
                 rest_before = lit.substr(0, pos);
             } else {
-                cmark_node* between = cmark_node_new(CMARK_NODE_TEXT);
+                cmark_node* between = cmark_node_new_with_mem(CMARK_NODE_TEXT, mem);
                 cmark_node_set_literal(between, lit.substr(done, pos - done).c_str());
                 cmark_node_insert_after(tail, between);
                 tail = between;
             }
-            cmark_node* wiki = cmark_node_new(CMARK_NODE_CUSTOM_INLINE);
-            cmark_node* label_node = cmark_node_new(CMARK_NODE_TEXT);
+            cmark_node* wiki = cmark_node_new_with_mem(CMARK_NODE_CUSTOM_INLINE, mem);
+            cmark_node* label_node = cmark_node_new_with_mem(CMARK_NODE_TEXT, mem);
             cmark_node_set_literal(label_node, std::string(label).c_str());
             cmark_node_append_child(wiki, label_node);
             Extra& e = extras.emplace_back(Extra{Extra::What::wiki_link, AlertType::note,
@@ -226,7 +229,7 @@ void find_wiki_links(const std::vector<cmark_node*>& texts, std::deque<Extra>& e
         }
         if (!changed) continue;
         if (done < lit.size()) {
-            cmark_node* after = cmark_node_new(CMARK_NODE_TEXT);
+            cmark_node* after = cmark_node_new_with_mem(CMARK_NODE_TEXT, mem);
             cmark_node_set_literal(after, lit.substr(done).c_str());
             cmark_node_insert_after(tail, after);
         }
@@ -317,7 +320,8 @@ const ExtensionTypes& extension_types() {
     static const ExtensionTypes types = [] {
         cmark_gfm_core_extensions_ensure_registered();
         ExtensionTypes t{};
-        cmark_node* root = parse_text("| a |\n|---|\n| b |\n\n~~s~~\n");
+        cmark_node* root =
+            parse_text("| a |\n|---|\n| b |\n\n~~s~~\n", cmark_get_default_mem_allocator());
         walk(root, [&](cmark_node* n) {
             std::string_view name = cmark_node_get_type_string(n);
             cmark_node_type type = cmark_node_get_type(n);
@@ -350,10 +354,11 @@ public:
                 if (blanked[i] != '\n') blanked[i] = ' ';
             source = blanked;
         }
-        doc->root_ = parse_text(source);
+        cmark_mem* mem = doc->storage_->arena.allocator();
+        doc->root_ = parse_text(source, mem);
         Found found = merge_and_find(doc->root_);
         find_alerts(found.quotes, doc->storage_->extras);
-        find_wiki_links(found.wiki_texts, doc->storage_->extras);
+        find_wiki_links(found.wiki_texts, doc->storage_->extras, mem);
         name_footnotes(found.footnote_defs, found.footnote_refs, source, doc->storage_->extras);
         return doc;
     }
@@ -364,7 +369,8 @@ std::unique_ptr<ParsedDocument> ParsedDocument::parse(std::string_view text) {
 }
 
 ParsedDocument::~ParsedDocument() {
-    if (root_) cmark_node_free(root_);
+    // An arena releases the whole tree at once; without one, the tree is freed node by node.
+    if (root_ && !storage_->arena.owns_tree()) cmark_node_free(root_);
 }
 
 } // namespace sorbak::md
