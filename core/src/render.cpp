@@ -5,6 +5,7 @@
 #include "build/front_matter_rows.h"
 #include "build/text_rules.h"
 #include "decode/decode.h"
+#include "ir/huge_pages.h"
 #include "markdown/node.h"
 
 #include <cstdlib>
@@ -58,6 +59,7 @@ Document raw(std::string_view text, bool notice) {
     Builder b(count_words(text), "", Resolver{}, std::nullopt);
     b.pending_meta.reset();
     b.text.reserve(text.size() + text.size() / kRawChunk + 64);
+    advise_huge_pages(b.text.data(), b.text.capacity());
     if (notice) {
         b.push(kNotice);
         b.finish(0, {ParaKind::notice});
@@ -82,7 +84,8 @@ Document raw(std::string_view text, bool notice) {
 
 Document render_with_cache(std::string_view bytes, std::string_view path,
                            const std::optional<std::string>& cache_dir) {
-    std::string text = normalize_line_endings(decode_bytes(bytes));
+    const SourceText source(bytes);
+    std::string_view text = source.view();
     if (bytes.size() > plain_text_threshold) return raw(text, true);
 
     std::unique_ptr<md::ParsedDocument> tree = md::ParsedDocument::parse(text);
@@ -93,6 +96,7 @@ Document render_with_cache(std::string_view bytes, std::string_view path,
     // The shown text is about as long as the source: reserving it once spares the copies
     // (and the doubled peak) of a growing string.
     b.text.reserve(text.size() + 64);
+    advise_huge_pages(b.text.data(), b.text.capacity());
     if (tree->front_matter()) build_front_matter(b, *tree->front_matter());
     if (!starts_with_title(root)) b.emit_meta();
     b.block(root);

@@ -3,6 +3,7 @@
 
 #include "build/front_matter_rows.h"
 #include "build/text_rules.h"
+#include "decode/decode.h"
 #include "ir/utf8.h"
 #include "render.h"
 
@@ -75,6 +76,19 @@ TEST(Driver, DecodesEveryAcceptedEncoding) {
         Document doc = md(c.bytes);
         EXPECT_EQ(body_text(doc), c.text) << c.bytes;
         EXPECT_EQ(check_invariants(doc), "");
+    }
+}
+
+// A large file that already is the text the parser reads is read in place, not copied.
+TEST(Driver, PlainUtf8IsReadInPlace) {
+    const std::string plain = std::string("# Başlık\n\0text\n", 16);
+    EXPECT_EQ(SourceText(plain).view().data(), plain.data());
+    EXPECT_EQ(SourceText(plain).view(), plain);
+    for (std::string decoded : {"\xEF\xBB\xBFx", "a\r\nb", "a\xFF"}) {
+        SourceText source(decoded);
+        EXPECT_NE(source.view().data(), decoded.data()) << decoded;
+        EXPECT_TRUE(is_valid_utf8(source.view()));
+        EXPECT_EQ(source.view().find('\r'), std::string_view::npos);
     }
 }
 

@@ -41,6 +41,15 @@ std::string decode_bytes(std::string_view bytes) {
     return utf8_repair(bytes);
 }
 
+SourceText::SourceText(std::string_view bytes) {
+    const bool marked = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFE\xFF") ||
+                        bytes.starts_with("\xFF\xFE");
+    if (!marked && bytes.find('\r') == std::string_view::npos && is_valid_utf8(bytes))
+        borrowed_ = bytes;
+    else
+        owned_ = normalize_line_endings(decode_bytes(bytes));
+}
+
 std::string normalize_line_endings(std::string text) {
     size_t first = text.find('\r');
     if (first == std::string::npos) return text;

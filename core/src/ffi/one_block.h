@@ -2,6 +2,8 @@
 // releases it with one free call. Used in two passes: measure, then place.
 #pragma once
 
+#include "ir/huge_pages.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,7 +21,19 @@ public:
 
     // Placing pass: allocate the block (never fails: out of memory ends the process).
     void allocate() {
-        base_ = static_cast<unsigned char*>(std::calloc(1, size_ ? size_ : 1));
+        constexpr size_t huge = 2 * 1024 * 1024;
+        if (size_ >= 2 * huge) {
+            // The text of a large file is most of the block: aligned to huge pages, it is
+            // filled without a page fault per 4 KiB. Still released with free().
+            const size_t rounded = (size_ + huge - 1) / huge * huge;
+            base_ = static_cast<unsigned char*>(std::aligned_alloc(huge, rounded));
+            if (base_) {
+                advise_huge_pages(base_, rounded);
+                std::memset(base_, 0, size_);
+            }
+        } else {
+            base_ = static_cast<unsigned char*>(std::calloc(1, size_ ? size_ : 1));
+        }
         if (!base_) std::abort();
         cursor_ = 0;
     }

@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 double coreMs = 0;
@@ -32,6 +34,14 @@ void captureTiming(QtMsgType type, const QMessageLogContext& context, const QStr
         return;
     }
     if (type != QtDebugMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+// Page faults so far: on a virtual machine, first touching fresh memory can cost more than
+// the work that fills it, so the figure explains much of the variation between rounds.
+long pageFaults() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 long peakKilobytes() {
@@ -110,15 +120,17 @@ int main(int argc, char** argv) {
         QByteArray::fromStdString(sorbak::bench::markdown_sample(size_t(megabytes) << 20));
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer clock;
+        const long faults = pageFaults();
         clock.start();
         controller.show(markdown, QUrl::fromLocalFile(dir.filePath("sample.md")));
         const double displayMs = double(clock.nsecsElapsed()) / 1e6;
+        const long displayFaults = pageFaults() - faults;
         controller.preview().textView()->viewport()->repaint();
         const double paintedMs = double(clock.nsecsElapsed()) / 1e6;
-        std::printf("%d MB Markdown (%lld bytes), round %d: display %.1f ms (core %.1f ms), "
-                    "first screen painted at %.1f ms\n",
+        std::printf("%d MB Markdown (%lld bytes), round %d: display %.1f ms (core %.1f ms, %ld "
+                    "page faults), first screen painted at %.1f ms\n",
                     megabytes, qlonglong(markdown.size()), round + 1, displayMs, coreMs,
-                    paintedMs);
+                    displayFaults, paintedMs);
         report("  steps", runUntilComplete(controller));
     }
 
@@ -127,14 +139,16 @@ int main(int argc, char** argv) {
     plain.truncate(11010048);
     {
         QElapsedTimer clock;
+        const long faults = pageFaults();
         clock.start();
         controller.show(plain, QUrl::fromLocalFile(dir.filePath("large.md")));
         const double displayMs = double(clock.nsecsElapsed()) / 1e6;
+        const long displayFaults = pageFaults() - faults;
         controller.preview().textView()->viewport()->repaint();
         const double paintedMs = double(clock.nsecsElapsed()) / 1e6;
-        std::printf("10.5 MB plain text (%lld bytes): display %.1f ms (core %.1f ms), first "
-                    "screen painted at %.1f ms\n",
-                    qlonglong(plain.size()), displayMs, coreMs, paintedMs);
+        std::printf("10.5 MB plain text (%lld bytes): display %.1f ms (core %.1f ms, %ld page "
+                    "faults), first screen painted at %.1f ms\n",
+                    qlonglong(plain.size()), displayMs, coreMs, displayFaults, paintedMs);
         report("  steps", runUntilComplete(controller));
         std::printf("peak memory with the 10.5 MB file complete: %.0f MB\n",
                     double(peakKilobytes()) / 1024);

@@ -68,6 +68,19 @@ TEST(CoreBridgeTest, CopiesEveryRecord) {
     EXPECT_TRUE(doc.raw);
 }
 
+// The text of a large file takes another way into the string; it must read the same.
+TEST(CoreBridgeTest, LargeTextConvertsLikeSmallText) {
+    const QByteArray piece("a\0b \xC3\xA7\xFF \xF0\x9F\x98\x80 x\xE2\x82\n", 20);
+    QByteArray text;
+    while (text.size() < 5 * 1024 * 1024) text += piece;
+    SorbakDocument record{};
+    record.text = text.constData();
+    record.text_len = size_t(text.size());
+    const CoreDocument doc = CoreDocument::fromRecord(&record);
+    EXPECT_EQ(doc.text, QString::fromUtf8(text));
+    EXPECT_EQ(doc.text.size(), QString::fromUtf8(text).size());
+}
+
 TEST(CoreBridgeTest, NullRecordsGiveTheEmptyValues) {
     const CoreDocument doc = CoreDocument::fromRecord(nullptr);
     EXPECT_TRUE(doc.text.isEmpty());
