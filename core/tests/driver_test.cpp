@@ -30,7 +30,7 @@ TEST(Utf16Len, CountsCodeUnits) {
     EXPECT_EQ(utf16_len("€"), 1u);
     EXPECT_EQ(utf16_len("😀"), 2u);
     EXPECT_EQ(utf16_len("a😀é"), 4u);
-    // Long strings are counted eight bytes at a time: every alignment of every length.
+    // Long strings are counted sixteen bytes at a time: every alignment of every length.
     const std::string pieces[] = {"a", "é", "€", "😀", "\n"};
     const uint32_t units[] = {1, 1, 1, 2, 1};
     std::string s;
@@ -40,6 +40,11 @@ TEST(Utf16Len, CountsCodeUnits) {
         expected += units[(i * 7) % 5];
         ASSERT_EQ(utf16_len(s), expected) << s;
     }
+    // Long enough for the per-lane counters to be summed on the way.
+    std::string accents, faces;
+    for (int i = 0; i < 5000; ++i) accents += "é", faces += "😀";
+    EXPECT_EQ(utf16_len(accents), 5000u);
+    EXPECT_EQ(utf16_len(faces), 10000u);
 }
 
 TEST(Driver, EmptyFileIsTheMetaLineAlone) {
@@ -149,26 +154,60 @@ TEST(Driver, CountsWordsInTextNodesOnly) {
 }
 
 TEST(Driver, WordCountAgreesWithACharacterByCharacterCount) {
-    // ASCII is counted eight bytes at a time: compare with the plain definition on text
-    // that puts every kind of blank at every position.
+    // Text is counted sixteen bytes at a time: compare with the plain definition on text
+    // that puts every kind of blank at every position, in short and in long runs without a
+    // possible wide space (which take the fast path throughout, past its counters' limit).
     const std::string pieces[] = {"a", " ", "\t", "\n", "\r", "\x0B", "\x0C", "\x08", "\x0E",
-                                  "\x1F", "!", "\xC2\xA0", "é", "\xE3\x80\x80", "😀", "~"};
+                                  "\x1F", "!", "é", "😀", "~", "\xC2\xA0", "\xE3\x80\x80"};
     const bool blank[] = {false, true, true, true, true, true, true, false, false,
-                          false, false, true, false, true, false, false};
+                          false, false, false, false, false, true, true};
     uint32_t seed = 1;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 320; ++round) {
+        const bool long_run = round >= 300;
+        const size_t choices = long_run || round % 3 == 0 ? 14 : 16; // 14: no wide spaces
         std::string s;
         size_t expected = 0;
         bool in_word = false;
-        int len = round % 40;
+        const int len = long_run ? 3000 + round * 7 : round % 60;
         for (int k = 0; k < len; ++k) {
             seed = seed * 1103515245u + 12345u;
-            size_t pick = (seed >> 16) % std::size(pieces);
+            size_t pick = (seed >> 16) % choices;
             s += pieces[pick];
             if (!blank[pick] && !in_word) ++expected;
             in_word = !blank[pick];
         }
         EXPECT_EQ(count_words(s), expected) << round;
+    }
+    std::string dense;
+    for (int k = 0; k < 5000; ++k) dense += "a ";
+    EXPECT_EQ(count_words(dense), 5000u) << "a word starting in every other byte, long";
+}
+
+// Validation skips ASCII sixteen bytes at a time; every ill-formed sequence is still found,
+// wherever it falls, as decoding character by character finds it.
+TEST(Driver, Utf8ValidationAgreesWithDecoding) {
+    const std::string pieces[] = {"a",        "bcdefghijklmnop", "é",       "€",   "😀",
+                                  "\xEF\xBF\xBD", "\xFF",            "\xC0\xAF", "\xE0\x9F\x80",
+                                  "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE2\x82", "\x80", "\xF0\x9F"};
+    const auto decodes_cleanly = [](std::string_view s) {
+        for (size_t i = 0; i < s.size();) {
+            size_t before = i;
+            if (next_code_point(s, i) == 0xFFFD && s.substr(before, i - before) != "\xEF\xBF\xBD")
+                return false;
+        }
+        return true;
+    };
+    uint32_t seed = 7;
+    for (int round = 0; round < 2000; ++round) {
+        std::string s;
+        const int len = round % 50;
+        const size_t choices = round % 4 == 0 ? std::size(pieces) : 5; // mostly well-formed
+        for (int k = 0; k < len; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            s += pieces[(seed >> 16) % choices];
+        }
+        if (round % 5 == 0 && !s.empty()) s.pop_back(); // cut a sequence short at the end
+        ASSERT_EQ(is_valid_utf8(s), decodes_cleanly(s)) << round;
     }
 }
 

@@ -1,7 +1,9 @@
 #include "build/text_rules.h"
 
+#include "ir/simd.h"
 #include "ir/utf8.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <unicode/uchar.h>
@@ -12,65 +14,75 @@ namespace sorbak {
 
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHigh = 0x8080808080808080ull;
-
-// The top bit of each byte of w that equals b.
-uint64_t bytes_equal(uint64_t w, unsigned char b) {
-    uint64_t x = w ^ (b * kOnes);
-    return ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
-}
-
-// For eight bytes below 0x80: the top bit of each byte that is white space (" " or \t..\r).
-uint64_t ascii_spaces(uint64_t w) {
-    uint64_t x = w ^ (0x20 * kOnes); // zero where the byte is a space
-    uint64_t blank = ~(((x & ~kHigh) + ~kHigh) | x) & kHigh;
-    uint64_t from_tab = (w + (0x80 - 0x09) * kOnes) & kHigh;   // byte >= 0x09
-    uint64_t past_return = (w + (0x80 - 0x0E) * kOnes) & kHigh; // byte >= 0x0E
-    return blank | (from_tab & ~past_return);
-}
+// Whether the byte at text[i] starts a character that may be white space beyond ASCII: all
+// of them begin with C2, E1, E2 or E3.
+bool may_be_wide_space(unsigned char b) { return b == 0xC2 || b == 0xE1 || b == 0xE2 || b == 0xE3; }
 
 } // namespace
 
 size_t count_words(std::string_view text) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    const __m128i ones = _mm_set1_epi8(-1), space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t'), four = _mm_set1_epi8(4);
+    const __m128i wide[] = {_mm_set1_epi8(char(0xC2)), _mm_set1_epi8(char(0xE1)),
+                            _mm_set1_epi8(char(0xE2)), _mm_set1_epi8(char(0xE3))};
     size_t words = 0;
     bool in_word = false;
     size_t i = 0;
-    const size_t n = text.size();
     while (i < n) {
-        // Eight bytes at a time: a word starts at every non-blank byte whose predecessor is
-        // blank. Bytes of characters beyond ASCII are never blank unless they start with
-        // C2, E1, E2 or E3; a window holding one of those takes the exact path below.
-        while (i + 8 <= n) {
-            uint64_t w;
-            std::memcpy(&w, text.data() + i, 8);
-            uint64_t high = w & kHigh;
-            if (high && (bytes_equal(w, 0xC2) | bytes_equal(w, 0xE1) | bytes_equal(w, 0xE2) |
-                         bytes_equal(w, 0xE3)))
-                break;
-            uint64_t solid = (~ascii_spaces(w & ~kHigh) | high) & kHigh;
-            uint64_t before = (solid << 8) | (in_word ? 0x80u : 0u);
-            words += high_bits(solid & ~before);
-            in_word = (solid >> 63) != 0;
-            i += 8;
+        // Sixteen bytes at a time: a word starts at every non-blank byte whose predecessor is
+        // blank. Bytes of characters beyond ASCII are never blank unless they start with C2,
+        // E1, E2 or E3; a window holding one of those is read character by character below.
+        __m128i solid_before = in_word ? ones : _mm_setzero_si128(); // its last lane counts
+        __m128i starts = _mm_setzero_si128();
+        int rounds = 0;
+        const size_t first = i;
+        while (i + 16 <= n) {
+            const __m128i v = load16(p + i);
+            if (_mm_movemask_epi8(v) != 0) {
+                __m128i hit = _mm_cmpeq_epi8(v, wide[0]);
+                for (int k = 1; k < 4; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, wide[k]));
+                if (_mm_movemask_epi8(hit) != 0) break;
+            }
+            // Blank: " ", or \t..\r (the byte minus 9, unsigned, at most 4).
+            const __m128i from_tab = _mm_sub_epi8(v, tab);
+            const __m128i blank =
+                _mm_or_si128(_mm_cmpeq_epi8(v, space),
+                             _mm_cmpeq_epi8(_mm_min_epu8(from_tab, four), from_tab));
+            const __m128i solid = _mm_andnot_si128(blank, ones);
+            const __m128i before =
+                _mm_or_si128(_mm_slli_si128(solid, 1), _mm_srli_si128(solid_before, 15));
+            starts = _mm_sub_epi8(starts, _mm_andnot_si128(before, solid));
+            solid_before = solid;
+            i += 16;
+            if (++rounds == 255) { // a lane would overflow next
+                words += lane_sum(starts);
+                starts = _mm_setzero_si128();
+                rounds = 0;
+            }
         }
-        if (i >= n) break;
-        unsigned char b = text[i];
-        bool space;
-        if (b < 0x80) {
-            space = b == ' ' || (b >= 0x09 && b <= 0x0D);
-            ++i;
-        } else if (b == 0xC2 || b == 0xE1 || b == 0xE2 || b == 0xE3) {
-            // Every white-space character beyond ASCII starts with one of these bytes;
-            // the rest cannot be white space and need no look-up.
-            space = u_isUWhiteSpace(UChar32(next_code_point(text, i)));
-        } else {
-            space = false;
-            ++i;
-            while (i < n && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+        words += lane_sum(starts);
+        if (i > first) in_word = (_mm_movemask_epi8(solid_before) & 0x8000) != 0;
+        // Character by character through the window that stopped the loop, or the last
+        // bytes of the text.
+        const size_t stop = std::min(n, i + 16);
+        while (i < stop) {
+            const unsigned char b = p[i];
+            bool blank;
+            if (b < 0x80) {
+                blank = b == ' ' || (b >= 0x09 && b <= 0x0D);
+                ++i;
+            } else if (may_be_wide_space(b)) {
+                blank = u_isUWhiteSpace(UChar32(next_code_point(text, i)));
+            } else {
+                blank = false;
+                ++i;
+                while (i < n && (p[i] & 0xC0) == 0x80) ++i;
+            }
+            words += size_t(!blank && !in_word);
+            in_word = !blank;
         }
-        words += size_t(!space && !in_word);
-        in_word = !space;
     }
     return words;
 }
