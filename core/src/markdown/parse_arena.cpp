@@ -36,8 +36,9 @@ constexpr uint32_t kDedicated = 0xFFFFFFFFu;
 constexpr size_t kSmallLimit = 512;    // 8-byte steps up to here
 constexpr size_t kMediumLimit = 65536; // powers of two up to here; larger blocks are dedicated
 constexpr size_t kFirstChunk = 16 * 1024;
-constexpr size_t kLargestChunk = 1024 * 1024;
+constexpr size_t kLargestChunk = 512 * 1024;
 constexpr size_t kHugePage = 2 * 1024 * 1024;
+constexpr size_t kMapFrom = 512 * 1024; // arenas this large take mappings
 constexpr size_t kLargestMapping = 16 * kHugePage;
 
 // The tree of a large document takes some 17 times the file's size, and touching that much
@@ -79,9 +80,7 @@ std::atomic<ParseArena*> g_slots[kSlots];
 
 template <int S> void* slot_calloc(size_t count, size_t size) {
     if (size != 0 && count > SIZE_MAX / size) out_of_memory();
-    void* p = g_slots[S].load(std::memory_order_acquire)->allocate(count * size);
-    std::memset(p, 0, count * size);
-    return p;
+    return g_slots[S].load(std::memory_order_acquire)->allocate_zeroed(count * size);
 }
 template <int S> void* slot_realloc(void* p, size_t size) {
     return g_slots[S].load(std::memory_order_acquire)->reallocate(p, size);
@@ -131,39 +130,57 @@ void* ParseArena::allocate(size_t size) {
     return from_chunk(capacity, cls);
 }
 
+void* ParseArena::allocate_zeroed(size_t size) {
+    // Memory handed out for the first time from a fresh mapping is zero already.
+    if (size <= kMediumLimit) {
+        auto [capacity, cls] = size_class(size);
+        if (!free_[cls]) {
+            void* p = from_chunk(capacity, cls);
+            if (!bump_is_zero_) std::memset(p, 0, size); // the chunk p came from
+            return p;
+        }
+    }
+    void* p = allocate(size);
+    std::memset(p, 0, size);
+    return p;
+}
+
 void* ParseArena::from_chunk(uint32_t capacity, uint32_t cls) {
     static_assert(sizeof(Header) == 8 && sizeof(Chunk) % 8 == 0);
-    size_t need = sizeof(Header) + capacity;
-    if (size_t(bump_end_ - bump_) < need) {
-        // Chunks double as the tree grows, so that a small document reserves little and a
-        // large one few chunks. What was left of the old chunk is given up.
-        Chunk* c = nullptr;
-        size_t size = 0;
-        size_t mapped = 0;
-        if (reserved_ >= kHugePage) {
-            size_t length = std::clamp(reserved_, kHugePage, kLargestMapping);
-            length = (std::max(length, need + sizeof(Chunk)) + kHugePage - 1) & ~(kHugePage - 1);
-            if ((c = static_cast<Chunk*>(map_huge(length)))) {
-                size = length - sizeof(Chunk);
-                mapped = 1;
-            }
-        }
-        if (!c) {
-            size = std::max(need, std::clamp(reserved_, kFirstChunk, kLargestChunk));
-            c = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + size));
-            if (!c) out_of_memory();
-        }
-        *c = Chunk{nullptr, chunks_, size, mapped};
-        if (chunks_) chunks_->prev = c;
-        chunks_ = c;
-        reserved_ += size;
-        bump_ = reinterpret_cast<char*>(c + 1);
-        bump_end_ = bump_ + size;
-    }
+    const size_t need = sizeof(Header) + capacity;
+    if (size_t(bump_end_ - bump_) < need) new_chunk(need);
     auto* h = reinterpret_cast<Header*>(bump_);
     bump_ += need;
     *h = Header{capacity, cls};
     return h + 1;
+}
+
+void ParseArena::new_chunk(size_t need) {
+    // Chunks double as the tree grows, so that a small document reserves little and a large
+    // one few chunks. What was left of the old chunk is given up.
+    Chunk* c = nullptr;
+    size_t size = 0;
+    size_t mapped = 0;
+    if (reserved_ >= kMapFrom) {
+        size_t length = std::clamp(reserved_, kHugePage, kLargestMapping);
+        length = (std::max(length, need + sizeof(Chunk)) + kHugePage - 1) & ~(kHugePage - 1);
+        if ((c = static_cast<Chunk*>(map_huge(length)))) {
+            size = length - sizeof(Chunk);
+            mapped = 1;
+        }
+    }
+    if (!c) {
+        size = std::max(need, std::clamp(reserved_, kFirstChunk, kLargestChunk));
+        c = static_cast<Chunk*>(std::malloc(sizeof(Chunk) + size));
+        if (!c) out_of_memory();
+    }
+    *c = Chunk{nullptr, chunks_, size, mapped};
+    if (chunks_) chunks_->prev = c;
+    chunks_ = c;
+    reserved_ += size;
+    bump_ = reinterpret_cast<char*>(c + 1);
+    bump_end_ = bump_ + size;
+    bump_is_zero_ = mapped != 0;
 }
 
 void* ParseArena::dedicated(size_t size) {

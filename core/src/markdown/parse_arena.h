@@ -34,6 +34,7 @@ public:
 
     // The callbacks' work; public for the slot trampolines only.
     void* allocate(size_t size);
+    void* allocate_zeroed(size_t size);
     void* reallocate(void* p, size_t size);
     void release(void* p);
 
@@ -42,6 +43,7 @@ private:
     struct Header;
 
     void* from_chunk(uint32_t capacity, uint32_t cls);
+    void new_chunk(size_t need);
     void* dedicated(size_t size);
 
     static constexpr int kClasses = 64 + 7; // 8-byte steps up to 512, then powers of two to 64 KiB
@@ -51,6 +53,7 @@ private:
     Chunk* chunks_ = nullptr; // doubly linked: shared chunks and dedicated large blocks
     char* bump_ = nullptr;    // free space in the newest shared chunk
     char* bump_end_ = nullptr;
+    bool bump_is_zero_ = false; // the newest shared chunk is a fresh mapping
     Header* free_[kClasses] = {};
     size_t reserved_ = 0;
 };
