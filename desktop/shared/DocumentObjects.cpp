@@ -50,7 +50,15 @@ std::vector<DecoratedRange> DecorationRuns::touching(TextRange range) const {
 }
 
 DocumentObjects::DocumentObjects(QTextDocument* document) : QObject(document) {
-    document->documentLayout()->registerHandler(TextFormats::attachmentObject, this);
+    // The handler goes onto the document's layout as soon as there is one, before its first
+    // pass. A document filled before it is shown has none yet, so inserting text lays nothing
+    // out: every insertion would otherwise lay its paragraph out again as it grows.
+    const auto registerHandler = [this, document] {
+        document->documentLayout()->registerHandler(TextFormats::attachmentObject, this);
+    };
+    connect(document, &QTextDocument::documentLayoutChanged, this, registerHandler);
+    if (document->findChild<QAbstractTextDocumentLayout*>(QString(), Qt::FindDirectChildrenOnly))
+        registerHandler();
 }
 
 DocumentObjects* DocumentObjects::of(const QTextDocument* document) {

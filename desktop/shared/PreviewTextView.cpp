@@ -95,7 +95,13 @@ void PreviewTextView::start(const AttributedString& first, std::shared_ptr<Rende
     layoutManager_.setDocument(document);
     textView_->setFindMatches({}, -1);
     textView_->setDocument(document);
-    delete old;
+    // Taking the old document apart can wait until the new one shows, if that fits in one
+    // turn of the event loop; a very large one would stall that turn, so it goes now.
+    constexpr int deferredDeleteLimit = 2'000'000; // characters
+    if (old && old->characterCount() <= deferredDeleteLimit)
+        old->deleteLater();
+    else
+        delete old;
 
     emit contentsChanged();
     deliverPending();

@@ -1,7 +1,8 @@
 // Speed of the document view over generated real-world-style Markdown, in the real view
 // (off screen): the time display() takes, the longest and typical main-thread turns while
 // the rest of the document is appended and laid out, the first screen of a file too large
-// to be rendered as Markdown, and the peak memory once it is complete.
+// to be rendered as Markdown, the peak memory once it is complete, and the turns after it
+// while the next document replaces it.
 //
 //   sorbak_view_bench [--megabytes N]
 #include "MarkdownTextView.h"
@@ -152,6 +153,16 @@ int main(int argc, char** argv) {
         report("  steps", runUntilComplete(controller));
         std::printf("peak memory with the 10.5 MB file complete: %.0f MB\n",
                     double(peakKilobytes()) / 1024);
+    }
+
+    // The large document is taken apart after the next one shows: that turn is among these.
+    {
+        QElapsedTimer clock;
+        clock.start();
+        controller.show(markdown, QUrl::fromLocalFile(dir.filePath("sample.md")));
+        std::printf("%d MB Markdown after the plain text: display %.1f ms (core %.1f ms)\n",
+                    megabytes, double(clock.nsecsElapsed()) / 1e6, coreMs);
+        report("  steps", runUntilComplete(controller));
     }
     return 0;
 }
