@@ -22,7 +22,7 @@ public:
     // Placing pass: allocate the block (never fails: out of memory ends the process).
     void allocate() {
         constexpr size_t huge = 2 * 1024 * 1024;
-        if (size_ >= 2 * huge) {
+        if (size_ >= huge / 2) {
             // The text of a large file is most of the block: aligned to huge pages, it is
             // filled without a page fault per 4 KiB. Still released with free().
             const size_t rounded = (size_ + huge - 1) / huge * huge;

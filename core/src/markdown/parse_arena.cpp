@@ -38,7 +38,7 @@ constexpr size_t kMediumLimit = 65536; // powers of two up to here; larger block
 constexpr size_t kFirstChunk = 16 * 1024;
 constexpr size_t kLargestChunk = 512 * 1024;
 constexpr size_t kHugePage = 2 * 1024 * 1024;
-constexpr size_t kMapFrom = 512 * 1024; // arenas this large take mappings
+constexpr size_t kMapFrom = 128 * 1024; // arenas this large take mappings
 constexpr size_t kLargestMapping = 16 * kHugePage;
 
 // The tree of a large document takes some 17 times the file's size, and touching that much
