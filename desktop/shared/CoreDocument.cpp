@@ -1,11 +1,10 @@
 #include "CoreDocument.h"
 
+#include "LargeText.h"
+
 #include <sorbak.h>
 
 #include <QFile>
-#include <QStringDecoder>
-
-#include <sys/mman.h>
 
 namespace {
 
@@ -20,23 +19,6 @@ QString utf8(const char* data, size_t len) {
     return QString::fromUtf8(data, qsizetype(len));
 }
 
-// The document's text: the same conversion, into a string whose memory the kernel may back
-// with huge pages. The text of a large file is tens of megabytes as UTF-16, and filling that
-// a 4 KiB page fault at a time would cost more than the conversion itself.
-QString documentText(const char* data, size_t len) {
-    constexpr qsizetype huge = 2 * 1024 * 1024;
-    if (!data || qsizetype(len) < 2 * huge) return utf8(data, len);
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text(decoder.requiredSpace(qsizetype(len)), Qt::Uninitialized);
-    const auto start = reinterpret_cast<quintptr>(text.data());
-    const quintptr first = (start + huge - 1) & ~quintptr(huge - 1);
-    const quintptr end = (start + quintptr(text.size()) * sizeof(QChar)) & ~quintptr(huge - 1);
-    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-    QChar* written = decoder.appendToBuffer(text.data(), QByteArrayView(data, qsizetype(len)));
-    text.truncate(written - text.constData());
-    return text;
-}
-
 QString utf8(const char* nulTerminated) {
     return nulTerminated ? QString::fromUtf8(nulTerminated) : QString();
 }
@@ -46,7 +28,7 @@ QString utf8(const char* nulTerminated) {
 CoreDocument CoreDocument::fromRecord(const SorbakDocument* record) {
     CoreDocument doc;
     if (!record) return doc;
-    doc.text = documentText(record->text, record->text_len);
+    doc.text = LargeText::fromUtf8(record->text, record->text_len);
 
     if (record->spans) {
         doc.spans.reserve(qsizetype(record->span_count));

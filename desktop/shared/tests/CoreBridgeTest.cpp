@@ -68,17 +68,23 @@ TEST(CoreBridgeTest, CopiesEveryRecord) {
     EXPECT_TRUE(doc.raw);
 }
 
-// The text of a large file takes another way into the string; it must read the same.
+// The text of a large file takes another way into the string; it must read the same, with
+// characters beyond ASCII at every position of the sixteen-byte steps, and with ill-formed
+// bytes (which the core never sends) too.
 TEST(CoreBridgeTest, LargeTextConvertsLikeSmallText) {
-    const QByteArray piece("a\0b \xC3\xA7\xFF \xF0\x9F\x98\x80 x\xE2\x82\n", 20);
-    QByteArray text;
-    while (text.size() < 5 * 1024 * 1024) text += piece;
-    SorbakDocument record{};
-    record.text = text.constData();
-    record.text_len = size_t(text.size());
-    const CoreDocument doc = CoreDocument::fromRecord(&record);
-    EXPECT_EQ(doc.text, QString::fromUtf8(text));
-    EXPECT_EQ(doc.text.size(), QString::fromUtf8(text).size());
+    const QByteArray wellFormed = QByteArray("Ağaç 😀 x 中文 ") + QByteArray("abcdefghijklmnopq");
+    const QByteArray illFormed("a\0b \xC3\xA7\xFF \xF0\x9F\x98\x80 x\xE2\x82\n", 20);
+    for (const QByteArray& piece : {wellFormed, illFormed}) {
+        QByteArray text;
+        for (int k = 0; text.size() < 5 * 1024 * 1024; ++k)
+            text += piece.left(piece.size() - k % 17); // shifts the next piece's alignment
+        SorbakDocument record{};
+        record.text = text.constData();
+        record.text_len = size_t(text.size());
+        const CoreDocument doc = CoreDocument::fromRecord(&record);
+        ASSERT_EQ(doc.text.size(), QString::fromUtf8(text).size());
+        EXPECT_TRUE(doc.text == QString::fromUtf8(text));
+    }
 }
 
 TEST(CoreBridgeTest, NullRecordsGiveTheEmptyValues) {
