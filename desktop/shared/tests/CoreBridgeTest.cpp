@@ -73,7 +73,8 @@ TEST(CoreBridgeTest, CopiesEveryRecord) {
 // bytes (which the core never sends) too.
 TEST(CoreBridgeTest, LargeTextConvertsLikeSmallText) {
     const QByteArray wellFormed = QByteArray("Ağaç 😀 x 中文 ") + QByteArray("abcdefghijklmnopq");
-    const QByteArray illFormed("a\0b \xC3\xA7\xFF \xF0\x9F\x98\x80 x\xE2\x82\n", 20);
+    const char ill[] = "a\0b \xC3\xA7\xFF \xF0\x9F\x98\x80 x\xE2\x82\n";
+    const QByteArray illFormed(ill, sizeof ill - 1);
     for (const QByteArray& piece : {wellFormed, illFormed}) {
         QByteArray text;
         for (int k = 0; text.size() < 5 * 1024 * 1024; ++k)
