@@ -4,6 +4,7 @@
 #include "ir/utf8.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include <unicode/uchar.h>
@@ -14,9 +15,16 @@ namespace sorbak {
 
 namespace {
 
-// Whether the byte at text[i] starts a character that may be white space beyond ASCII: all
-// of them begin with C2, E1, E2 or E3.
-bool may_be_wide_space(unsigned char b) { return b == 0xC2 || b == 0xE1 || b == 0xE2 || b == 0xE3; }
+// What a byte tells the word counter: solid (0), blank (1: " " and \t..\r), or the first
+// byte of a character that may be white space beyond ASCII (2: all of those start with C2,
+// E1, E2 or E3). Continuation bytes count as solid: they follow a solid first byte.
+constexpr std::array<uint8_t, 256> kByteKinds = [] {
+    std::array<uint8_t, 256> kinds{};
+    kinds[' '] = 1;
+    for (int b = 0x09; b <= 0x0D; ++b) kinds[size_t(b)] = 1;
+    for (int b : {0xC2, 0xE1, 0xE2, 0xE3}) kinds[size_t(b)] = 2;
+    return kinds;
+}();
 
 } // namespace
 
@@ -68,18 +76,12 @@ size_t count_words(std::string_view text) {
         // bytes of the text.
         const size_t stop = std::min(n, i + 16);
         while (i < stop) {
-            const unsigned char b = p[i];
-            bool blank;
-            if (b < 0x80) {
-                blank = b == ' ' || (b >= 0x09 && b <= 0x0D);
-                ++i;
-            } else if (may_be_wide_space(b)) {
+            const uint8_t kind = kByteKinds[p[i]];
+            bool blank = kind == 1;
+            if (kind == 2)
                 blank = u_isUWhiteSpace(UChar32(next_code_point(text, i)));
-            } else {
-                blank = false;
+            else
                 ++i;
-                while (i < n && (p[i] & 0xC0) == 0x80) ++i;
-            }
             words += size_t(!blank && !in_word);
             in_word = !blank;
         }
