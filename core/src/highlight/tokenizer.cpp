@@ -3,16 +3,17 @@
 // Nothing is remembered between tokens except the position.
 //
 // Positions are byte indices into the UTF-8 code, always at the start of a character, and are
-// turned into UTF-16 offsets only where a token starts or ends. Every marker, quote and escape the rules
-// look for is ASCII, and an ASCII byte never occurs inside a multi-byte character, so comments
-// and strings are scanned byte by byte; only words and the character before a "#" or a digit
-// are decoded.
+// turned into UTF-16 offsets only where a token starts or ends. Every marker, quote and escape the
+// rules look for is ASCII, and an ASCII byte never occurs inside a multi-byte character, so
+// comments and strings are scanned byte by byte; only words and the character before a "#" or a
+// digit are decoded.
 #include "highlight/grammar.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <unicode/uchar.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -156,9 +157,9 @@ public:
         for (;;) {
             while (i + 64 <= n) {
                 const auto* q = reinterpret_cast<const __m128i*>(p + i);
-                const __m128i any = _mm_or_si128(
-                    _mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
-                    _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)));
+                const __m128i any =
+                    _mm_or_si128(_mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
+                                 _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)));
                 if (_mm_movemask_epi8(any) != 0) break;
                 i += 64;
             }
@@ -242,39 +243,257 @@ bool is_number_byte(unsigned char b) {
     return b < 128 && b != '$' && ((ascii_classes[b] & a_word) || b == '.');
 }
 
+// --- sixty-four bytes at a time
+
+// The bytes a rule may start at, in Grammar::classes.
+constexpr uint8_t rule_starts = k_line | k_block | k_quote | k_digit | k_word_start | k_non_ascii;
+
+// The bytes that continue a word in every grammar: ASCII letters, digits, "$" and "_".
+constexpr bool shared_word_byte(int b) {
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '$' ||
+           b == '_';
+}
+
+[[gnu::always_inline]] inline __m128i splat(const VectorClasses::Splat& s) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(s.bytes));
+}
+
+[[gnu::always_inline]] inline void classify16(__m128i v, const VectorClasses& vc, unsigned& word,
+                                              unsigned& start) {
+    // SSE2 compares bytes only as signed numbers: a range is tested by moving it to the
+    // bottom of the signed range and comparing once. Letters are folded to lower case first.
+    const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i letter =
+        _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(static_cast<char>(128 - 'a'))),
+                       _mm_set1_epi8(-128 + 26));
+    const __m128i digit = _mm_cmplt_epi8(
+        _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(128 - '0'))), _mm_set1_epi8(-128 + 10));
+    const __m128i shared = _mm_or_si128(
+        _mm_or_si128(letter, digit),
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('$')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+    __m128i w = shared;
+    for (const VectorClasses::Splat& b : vc.word)
+        w = _mm_or_si128(w, _mm_cmpeq_epi8(v, splat(b)));
+    // A byte from 0x80 up has its top bit set already, which is all that movemask reads.
+    __m128i s = _mm_or_si128(shared, v);
+    for (const VectorClasses::Splat& b : vc.start)
+        s = _mm_or_si128(s, _mm_cmpeq_epi8(v, splat(b)));
+    word = static_cast<unsigned>(_mm_movemask_epi8(w));
+    start = static_cast<unsigned>(_mm_movemask_epi8(s));
+}
+
+// Classifies bytes[0, 64 * blocks), one bit per byte: bit k of word[b] is set when byte
+// 64 * b + k continues a word, of start[b] when a rule may start there.
+void classify_sse2(const unsigned char* p, size_t blocks, const VectorClasses& vc, uint64_t* words,
+                   uint64_t* starts) {
+    for (size_t b = 0; b < blocks; ++b, p += 64) {
+        uint64_t word = 0, start = 0;
+        for (int k = 0; k < 4; ++k) {
+            unsigned w, s;
+            classify16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), vc, w, s);
+            word |= uint64_t{w} << (16 * k);
+            start |= uint64_t{s} << (16 * k);
+        }
+        words[b] = word;
+        starts[b] = start;
+    }
+}
+
+[[gnu::target("avx2")]] void classify_avx2(const unsigned char* p, size_t blocks,
+                                           const VectorClasses& vc, uint64_t* words,
+                                           uint64_t* starts) {
+    const __m256i word_rows =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(vc.word_rows)));
+    const __m256i start_rows = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(vc.start_rows)));
+    // Bit (b >> 4) of a byte b; none from 0x80 up, which no row lists.
+    const __m256i column_bits =
+        _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32,
+                         64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i low_nibble = _mm256_set1_epi8(0x0F);
+    const __m256i zero = _mm256_setzero_si256();
+    for (size_t b = 0; b < blocks; ++b, p += 64) {
+        uint64_t word = 0, start = 0;
+        for (int half = 0; half < 2; ++half) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
+            const __m256i lo = _mm256_and_si256(v, low_nibble);
+            const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), low_nibble);
+            const __m256i column = _mm256_shuffle_epi8(column_bits, hi);
+            const __m256i not_word = _mm256_cmpeq_epi8(
+                _mm256_and_si256(_mm256_shuffle_epi8(word_rows, lo), column), zero);
+            const __m256i not_start = _mm256_cmpeq_epi8(
+                _mm256_and_si256(_mm256_shuffle_epi8(start_rows, lo), column), zero);
+            const uint32_t w = ~static_cast<uint32_t>(_mm256_movemask_epi8(not_word));
+            const uint32_t s = ~static_cast<uint32_t>(_mm256_movemask_epi8(not_start)) |
+                               static_cast<uint32_t>(_mm256_movemask_epi8(v));
+            word |= uint64_t{w} << (32 * half);
+            start |= uint64_t{s} << (32 * half);
+        }
+        words[b] = word;
+        starts[b] = start;
+    }
+}
+
+using Classify = void (*)(const unsigned char*, size_t, const VectorClasses&, uint64_t*, uint64_t*);
+
+// Chosen once for the processor: AVX2 where it exists, SSE2 (which every x86-64 has) elsewhere.
+const Classify classify_best = __builtin_cpu_supports("avx2") ? classify_avx2 : classify_sse2;
+
+// The masks of a whole code block, one pair per 64 bytes, and one more pair past the end: the
+// bits of bytes past the end are in neither mask, so that a search for a byte outside a word
+// stops at the end, and a search for a rule start runs into it. Each thread keeps its buffer
+// for the next block; one grown for a very large block is given back afterwards.
+class MaskBuffer {
+public:
+    static constexpr size_t kept_blocks = size_t{1} << 12;
+
+    void classify(const unsigned char* bytes, size_t n, const VectorClasses& vc) {
+        const size_t full = n / 64;
+        if (buffer_.size() < 2 * (full + 1)) buffer_.resize(2 * (full + 1));
+        uint64_t* const words = buffer_.data();
+        uint64_t* const starts = words + full + 1;
+        classify_best(bytes, full, vc, words, starts);
+        // A zero byte is in neither set, so padding the rest with zeros changes nothing.
+        alignas(32) unsigned char tail[64] = {};
+        std::memcpy(tail, bytes + 64 * full, n - 64 * full);
+        classify_best(tail, 1, vc, words + full, starts + full);
+        starts_ = starts;
+    }
+    const uint64_t* words() const { return buffer_.data(); }
+    const uint64_t* starts() const { return starts_; }
+    void release_if_large() {
+        if (buffer_.size() > 2 * kept_blocks) std::vector<uint64_t>().swap(buffer_);
+    }
+
+private:
+    std::vector<uint64_t> buffer_;
+    const uint64_t* starts_ = nullptr;
+};
+
+// The first position at or after j that holds a, b or c, or n.
+inline size_t find_any(const unsigned char* bytes, size_t n, size_t j, unsigned char a,
+                       unsigned char b, unsigned char c) {
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
+    for (; j + 16 <= n; j += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                                         _mm_cmpeq_epi8(v, vc));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
+            return j + static_cast<size_t>(__builtin_ctz(mask));
+    }
+    for (; j < n; ++j)
+        if (bytes[j] == a || bytes[j] == b || bytes[j] == c) return j;
+    return n;
+}
+
 // --- the rules
+
+// Tokens are handed on in batches of at most this many.
+constexpr size_t buffered = 64;
+
+// A token as the tokenizer collects them: a CodeToken without initializers, so that a buffer
+// of them costs nothing to set up.
+struct Found {
+    uint32_t start;
+    uint32_t length;
+    Token cls;
+};
 
 template <class Text> class Tokenizer {
 public:
-    Tokenizer(const Grammar& g, const Text& text)
-        : g_(g), c_(text), n_(text.n), cls_(g.classes.data()) {}
+    Tokenizer(const Grammar& g, const Text& text) : g_(g), c_(text), n_(text.n) {}
 
-    template <class Emit> void run(Emit&& emit) {
-        auto token = [&](size_t from, size_t to, Token cls) {
-            const uint32_t start = c_.offset(from);
-            emit(start, c_.offset(to) - start, cls);
-        };
-        constexpr uint8_t rule_starts =
-            k_line | k_block | k_quote | k_digit | k_word_start | k_non_ascii;
+    // Calls out(tokens, count) with the tokens found, in order, a few dozen at a time; their
+    // offsets and lengths count bytes. The scanning state lives in locals rather than in the
+    // object, whose address the rules out of line see, so that it stays in registers.
+    template <class Out> void run(Out&& out) {
         constexpr uint8_t markers = k_line | k_block | k_quote;
-        const unsigned char* const bytes = c_.bytes; // see word()
-        const uint8_t* const classes = cls_;
+        const unsigned char* const bytes = c_.bytes;
+        const uint8_t* const classes = g_.classes.data();
         const size_t n = n_;
-        size_t i = 0;
-        while (i < n) {
+        if (n == 0) return;
+        const WordTable::Probe words = g_.words.probe();
+        const bool call_detection = g_.call_detection;
+        const bool capitalized_types = g_.capitalized_types;
+
+        Found tokens[buffered];
+        size_t count = 0;
+        auto token = [&](size_t from, size_t to, Token cls) __attribute__((always_inline)) {
+            tokens[count++] =
+                Found{static_cast<uint32_t>(from), static_cast<uint32_t>(to - from), cls};
+            if (count == buffered) {
+                out(tokens, count);
+                count = 0;
+            }
+        };
+
+        // The masks of the whole code (see MaskBuffer).
+        thread_local MaskBuffer mask_buffer;
+        mask_buffer.classify(bytes, n, g_.vectors);
+        const uint64_t* const word_masks = mask_buffer.words();
+        const uint64_t* const start_masks = mask_buffer.starts();
+        // The first position at or after i (up to n) where a rule may start, or n.
+        auto next_start = [&](size_t i) __attribute__((always_inline)) {
+            for (;;) {
+                if (const uint64_t m = start_masks[i / 64] >> (i % 64))
+                    return i + static_cast<unsigned>(__builtin_ctzll(m));
+                i = (i / 64 + 1) * 64;
+                if (i >= n) return n;
+            }
+        };
+        // The first position at or after j (up to n) that does not continue an ASCII word,
+        // which is n at the latest.
+        auto word_end = [&](size_t j) __attribute__((always_inline)) {
+            for (;;) {
+                if (const uint64_t m = ~word_masks[j / 64] >> (j % 64))
+                    return j + static_cast<unsigned>(__builtin_ctzll(m));
+                j = (j / 64 + 1) * 64;
+            }
+        };
+
+        // The word starting at i with the character first (len bytes): a keyword, a type, a
+        // function call, a capitalized type, or nothing. Returns where it ends.
+        auto word = [&](size_t i, char32_t first, size_t len) __attribute__((always_inline)) {
+            size_t j = word_end(i + len);
+            bool ascii = first < 128;
+            if constexpr (!Text::ascii) {
+                if (j < n && bytes[j] >= 0x80) [[unlikely]] {
+                    const size_t end = word_tail(j);
+                    if (end != j) {
+                        ascii = false;
+                        j = end;
+                    }
+                }
+            }
+            // Only ASCII words can be on the lists.
+            if (ascii) {
+                if (const int cls = words.find(bytes, n, i, j - i); cls >= 0) {
+                    token(i, j, static_cast<Token>(cls));
+                    return j;
+                }
+            }
+            if (call_detection) {
+                size_t k = j;
+                while (k < n && bytes[k] == ' ')
+                    ++k;
+                if (k < n && bytes[k] == '(') {
+                    token(i, j, Token::function);
+                    return j;
+                }
+            }
+            if (capitalized_types && is_upper(first)) token(i, j, Token::type);
+            return j;
+        };
+
+        for (size_t i = next_start(0); i < n; i = next_start(i)) {
             const unsigned char b = bytes[i];
             const uint8_t cls = classes[b];
-            if (!(cls & rule_starts)) {
-                // White space and punctuation come in runs; pass them in a loop of their own.
-                do
-                    ++i;
-                while (i < n && !(classes[bytes[i]] & rule_starts));
-                continue;
-            }
             // Words are the most common rule start; no grammar has a marker that is a letter,
             // but the order of the rules holds if one had.
             if ((cls & (k_word_start | markers)) == k_word_start) {
-                i = word(i, b, 1, token);
+                i = word(i, b, 1);
                 continue;
             }
             if (cls & markers) {
@@ -300,7 +519,7 @@ public:
             if (cls & k_digit) {
                 if (i == 0 || !blocks_number(c_.before(i))) {
                     size_t j = i + 1;
-                    while (j < n_ && is_number_byte(c_.byte(j)))
+                    while (j < n && is_number_byte(bytes[j]))
                         ++j;
                     token(i, j, Token::number);
                     i = j;
@@ -310,15 +529,19 @@ public:
                 continue;
             }
             if (cls & k_word_start) {
-                i = word(i, b, 1, token);
+                i = word(i, b, 1);
                 continue;
             }
             if (Text::ascii || !(cls & k_non_ascii)) {
                 ++i;
                 continue;
             }
-            i = non_ascii(i, token);
+            // A character beyond ASCII where a rule may start: a word if it is a letter.
+            const Char c = read_letter(i);
+            i = c.cp ? word(i, c.cp, c.len) : i + c.len;
         }
+        if (count) out(tokens, count);
+        mask_buffer.release_if_large();
     }
 
 private:
@@ -337,7 +560,7 @@ private:
     // The end of a line comment starting at i, or i when none starts there. A "#" marker
     // needs white space (or the start of the code) before it, so that "$#", "a#b" and
     // "x=1#2" stay code.
-    size_t line_comment(size_t i) const {
+    [[gnu::noinline]] size_t line_comment(size_t i) const {
         for (std::string_view m : g_.line_comments) {
             if (!starts_at(m, i)) continue;
             if (m == "#" && i > 0 && !is_white_space(c_.before(i))) return i;
@@ -347,7 +570,7 @@ private:
     }
 
     // Block comments do not nest; an unclosed one runs to the end of the code.
-    size_t block_comment_end(size_t i) const {
+    [[gnu::noinline]] size_t block_comment_end(size_t i) const {
         const std::string_view close = g_.block_close;
         const auto close0 = static_cast<unsigned char>(close[0]);
         for (size_t k = find_byte(c_, close0, i + g_.block_open.size()); k < n_;
@@ -364,33 +587,28 @@ private:
     // unterminated (a backtick string may span lines); a triple string ends after the same
     // three quotes, or at the end of the code. A backslash always skips the next character
     // (stepping over the first byte of a multi-byte character is enough: the rest never match
-    // an ASCII byte).
-    size_t string_end(size_t i) const {
+    // an ASCII byte). Only quotes, backslashes and line feeds matter, so the scan jumps from
+    // one to the next.
+    [[gnu::noinline]] size_t string_end(size_t i) const {
         const unsigned char q = c_.byte(i);
         const bool triple = g_.triple_quotes && triple_at(q, i);
         size_t j = triple ? i + 3 : i + 1;
-        while (j < n_) {
+        for (;;) {
+            j = find_any(c_.bytes, n_, j, q, '\\', '\n');
+            if (j >= n_) return n_;
             const unsigned char b = c_.byte(j);
             if (b == '\\') {
                 j += 2;
-                continue;
-            }
-            if (triple) {
-                if (triple_at(q, j)) {
-                    j += 3;
-                    break;
-                }
+            } else if (b == q) {
+                if (!triple) return j + 1;
+                if (triple_at(q, j)) return j + 3;
                 ++j;
-                continue;
-            }
-            if (b == q) {
+            } else if (!triple && q != '`') {
+                return j; // the line feed that ends an unterminated string
+            } else {
                 ++j;
-                break;
             }
-            if (b == '\n' && q != '`') break;
-            ++j;
         }
-        return j < n_ ? j : n_;
     }
 
     // Where a word that has reached a byte from 0x80 up at j ends. Apart from the hot path:
@@ -399,7 +617,7 @@ private:
         while (j < n_) {
             const unsigned char b = c_.byte(j);
             if (b < 128) {
-                if (!(cls_[b] & k_word)) break;
+                if (!(g_.classes[b] & k_word)) break;
                 ++j;
                 continue;
             }
@@ -410,79 +628,42 @@ private:
         return j;
     }
 
-    // A character beyond ASCII where a rule may start: a word if it is a letter.
-    template <class TokenFn> [[gnu::noinline]] size_t non_ascii(size_t i, TokenFn& token) const {
+    // The character at i (from 0x80 up) if it is alphabetic, else 0; its length either way.
+    [[gnu::noinline]] Char read_letter(size_t i) const {
         const Char c = c_.read(i);
-        return is_alphabetic(c.cp) ? word(i, c.cp, c.len, token) : i + c.len;
-    }
-
-    // The word starting at i with the character first (len bytes): a keyword, a type, a
-    // function call, a capitalized type, or nothing. Returns where it ends.
-    template <class TokenFn>
-    [[gnu::always_inline]] size_t word(size_t i, char32_t first, size_t len, TokenFn& token) const {
-        size_t j = i + len;
-        bool ascii = first < 128;
-        // Locals, so that the loop keeps them in registers also where the compiler cannot
-        // tell that emitting a token leaves the tokenizer alone.
-        const unsigned char* const bytes = c_.bytes;
-        const uint8_t* const classes = cls_;
-        const size_t n = n_;
-        while (j < n && (classes[bytes[j]] & k_word))
-            ++j;
-        if constexpr (!Text::ascii) {
-            if (j < n && (classes[bytes[j]] & k_non_ascii)) [[unlikely]] {
-                const size_t end = word_tail(j);
-                if (end != j) {
-                    ascii = false;
-                    j = end;
-                }
-            }
-        }
-        // Only ASCII words can be on the lists.
-        if (ascii) {
-            if (const int cls = g_.words.find(c_.bytes, n_, i, j - i); cls >= 0) {
-                token(i, j, static_cast<Token>(cls));
-                return j;
-            }
-        }
-        if (g_.call_detection) {
-            size_t k = j;
-            while (k < n_ && c_.byte(k) == ' ')
-                ++k;
-            if (k < n_ && c_.byte(k) == '(') {
-                token(i, j, Token::function);
-                return j;
-            }
-        }
-        if (g_.capitalized_types && is_upper(first)) token(i, j, Token::type);
-        return j;
+        return {is_alphabetic(c.cp) ? c.cp : 0, c.len};
     }
 
     const Grammar& g_;
     const Text c_; // a view: pointers and a length
     const size_t n_;
-    const uint8_t* cls_; // the grammar's byte classes
 };
 
 // Code with characters beyond ASCII is rare: keep its tokenizer out of the caller, whose
 // registers then all go to the ASCII one.
-template <class Emit>
-[[gnu::noinline]] void tokenize_utf8(const Grammar& grammar, const Utf8Text& text, Emit& emit) {
-    Tokenizer<Utf8Text>(grammar, text).run(emit);
+template <class Out>
+[[gnu::noinline]] void tokenize_utf8(const Grammar& grammar, const Utf8Text& text, Out& out) {
+    Tokenizer<Utf8Text>(grammar, text).run(out);
 }
 
-// Emits the tokens of code; when the code is not all ASCII, they come with byte offsets and
-// lengths, and utf16(offsets) is called afterwards to convert all of them in order.
-template <class Emit, class Convert>
-void tokenize_with(const Grammar& grammar, std::string_view code, Emit&& emit, Convert&& utf16) {
+// Calls out(tokens, count) with the tokens of code, in order, a few dozen at a time.
+template <class Out> void tokenize_with(const Grammar& grammar, std::string_view code, Out&& out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(code.data());
     thread_local StepBuffer steps;
     if (!steps.scan(code)) {
-        Tokenizer<AsciiText>(grammar, AsciiText{bytes, code.size()}).run(emit);
+        // In ASCII code byte offsets are UTF-16 offsets.
+        Tokenizer<AsciiText>(grammar, AsciiText{bytes, code.size()}).run(out);
     } else {
-        tokenize_utf8(grammar, Utf8Text{bytes, code.size()}, emit);
-        Utf16Offsets offsets(steps.begin(), steps.end());
-        utf16(offsets);
+        Utf16Offsets utf16(steps.begin(), steps.end());
+        auto convert = [&](Found* tokens, size_t count) {
+            for (Found* t = tokens; t != tokens + count; ++t) {
+                const uint32_t start = utf16(t->start);
+                t->length = utf16(t->start + t->length) - start;
+                t->start = start;
+            }
+            out(tokens, count);
+        };
+        tokenize_utf8(grammar, Utf8Text{bytes, code.size()}, convert);
         steps.release_if_large();
     }
 }
@@ -512,40 +693,59 @@ std::array<uint8_t, 256> byte_classes(const Grammar& g) {
     return t;
 }
 
+VectorClasses vector_classes(const std::array<uint8_t, 256>& classes) {
+    // The vectors must give exactly the classes of the table: a byte missing from them would
+    // be passed over, and the tables are built into the program, so a mismatch is a
+    // programming error that must not pass silently.
+    std::vector<uint8_t> word, start;
+    for (int b = 0; b < 256; ++b) {
+        const bool is_word = classes[b] & k_word;
+        const bool is_start = classes[b] & rule_starts;
+        if (b == 0 || b >= 0x80) {
+            // Zero pads the last block; bytes from 0x80 up are found by their top bit.
+            if (is_word || is_start != (b != 0)) std::abort();
+            continue;
+        }
+        const bool shared = shared_word_byte(b);
+        if (shared && !(is_word && is_start)) std::abort();
+        if (!shared && is_word) word.push_back(static_cast<uint8_t>(b));
+        if (!shared && is_start) start.push_back(static_cast<uint8_t>(b));
+    }
+    if (word.size() > VectorClasses::word_slots || start.size() > VectorClasses::start_slots)
+        std::abort();
+    VectorClasses vc{};
+    for (int b = 1; b < 0x80; ++b) {
+        if (classes[b] & k_word) vc.word_rows[b & 15] |= static_cast<uint8_t>(1u << (b >> 4));
+        if (classes[b] & rule_starts) vc.start_rows[b & 15] |= static_cast<uint8_t>(1u << (b >> 4));
+    }
+    auto fill = [](VectorClasses::Splat* slots, size_t count, const std::vector<uint8_t>& bytes) {
+        for (size_t k = 0; k < count; ++k)
+            std::memset(slots[k].bytes, k < bytes.size() ? bytes[k] : '$', 16);
+    };
+    fill(vc.word, VectorClasses::word_slots, word);
+    fill(vc.start, VectorClasses::start_slots, start);
+    return vc;
+}
+
 std::vector<CodeToken> tokenize(const Grammar& grammar, std::string_view code) {
     std::vector<CodeToken> tokens;
-    tokenize_with(
-        grammar, code,
-        [&](uint32_t start, uint32_t length, Token cls) {
-            tokens.push_back(CodeToken{start, length, cls});
-        },
-        [&](Utf16Offsets& utf16) {
-            for (CodeToken& t : tokens) {
-                const uint32_t start = utf16(t.start);
-                t.length = utf16(t.start + t.length) - start;
-                t.start = start;
-            }
-        });
+    tokenize_with(grammar, code, [&](const Found* found, size_t count) {
+        for (const Found* t = found; t != found + count; ++t)
+            tokens.push_back(CodeToken{t->start, t->length, t->cls});
+    });
     return tokens;
 }
 
 void append_token_spans(const Grammar& grammar, std::string_view code, uint32_t base,
                         std::vector<Span>& spans) {
-    const size_t first = spans.size();
-    tokenize_with(
-        grammar, code,
-        [&](uint32_t start, uint32_t length, Token cls) {
-            spans.push_back(
-                Span{SpanStyle::token, base + start, length, static_cast<uint32_t>(cls)});
-        },
-        [&](Utf16Offsets& utf16) {
-            for (size_t k = first; k < spans.size(); ++k) {
-                Span& s = spans[k];
-                const uint32_t start = utf16(s.start - base);
-                s.len = utf16(s.start - base + s.len) - start;
-                s.start = base + start;
-            }
-        });
+    tokenize_with(grammar, code, [&](const Found* found, size_t count) {
+        // Appended in one step per batch rather than checked per token.
+        Span batch[buffered];
+        for (size_t k = 0; k < count; ++k)
+            batch[k] = Span{SpanStyle::token, base + found[k].start, found[k].length,
+                            static_cast<uint32_t>(found[k].cls)};
+        spans.insert(spans.end(), batch, batch + count);
+    });
 }
 
 } // namespace sorbak::highlight

@@ -13,13 +13,12 @@ WordTable::WordTable(const std::vector<std::string_view>& keywords,
     auto add = [&](std::string_view word, Token cls) {
         if (word.empty() || word.size() > max_length) std::abort();
         for (unsigned char ch : word)
-            if (ch >= 128) std::abort();
+            if (ch == 0 || ch >= 128) std::abort();
         unsigned char buf[max_length] = {};
         std::memcpy(buf, word.data(), word.size());
         Entry e;
         std::memcpy(&e.lo, buf, 8);
         std::memcpy(&e.hi, buf + 8, 8);
-        e.len = static_cast<uint32_t>(word.size());
         e.cls = static_cast<int>(cls);
         entries_.push_back(e);
         by_first_[static_cast<unsigned char>(word.front())] |= 1u << (word.size() - 1);
@@ -28,9 +27,9 @@ WordTable::WordTable(const std::vector<std::string_view>& keywords,
         add(w, Token::keyword);
     for (std::string_view w : types)
         add(w, Token::type);
-    // A word on both lists is a keyword: keep the first of equal entries (entry 0 stays first,
-    // no word has length 0).
-    auto key = [](const Entry& e) { return std::tie(e.len, e.lo, e.hi); };
+    // A word on both lists is a keyword: keep the first of equal entries (entry 0, all zero,
+    // stays first: no word starts with a zero byte).
+    auto key = [](const Entry& e) { return std::tie(e.lo, e.hi); };
     std::stable_sort(entries_.begin(), entries_.end(),
                      [&](const Entry& a, const Entry& b) { return key(a) < key(b); });
     entries_.erase(std::unique(entries_.begin(), entries_.end(),
@@ -61,7 +60,7 @@ WordTable::WordTable(const std::vector<std::string_view>& keywords,
             taken.clear();
             bool clash = false;
             for (size_t k = 1; k < entries_.size() && !clash; ++k) {
-                const uint32_t s = index(entries_[k].lo, entries_[k].hi, entries_[k].len);
+                const uint32_t s = index(entries_[k].lo, entries_[k].hi, multiplier_, shift_);
                 clash = slots_[s] != 0;
                 slots_[s] = static_cast<uint8_t>(k);
                 taken.push_back(s);
