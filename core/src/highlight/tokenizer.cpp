@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -99,17 +100,30 @@ struct Utf8Text {
 // UTF-16 offsets count exactly as utf16_len does (a continuation byte adds no unit, a byte from
 // 0xF0 up two, any other one), so tokens always agree with the builder's running position.
 // Only the bytes that change the difference between the two counts are listed, and code is
-// mostly ASCII, so the list is short. Offsets must be asked for in increasing order (tokens
-// come in order), so a cursor walks the list.
+// mostly ASCII, so the list is short. Tokens come in order, so a cursor walks the list.
 class Utf16Offsets {
 public:
     Utf16Offsets(const Step* begin, const Step* end) : step_(begin), end_(end) {}
 
-    // The UTF-16 offset of byte position i.
-    uint32_t operator()(uint32_t i) {
-        while (step_ != end_ && step_->pos <= i)
-            lag_ = (step_++)->lag;
-        return i - lag_;
+    // Turns the byte offsets of `token` spans (relative to base) into UTF-16 ones. The
+    // cursor is copied into locals: stores to the spans could otherwise change it, as far as
+    // the compiler can tell, and it would be loaded again for every offset.
+    void convert(Span* spans, size_t count, uint32_t base) {
+        const Step* step = step_;
+        const Step* const end = end_;
+        uint32_t lag = lag_;
+        auto utf16 = [&](uint32_t i) {
+            while (step != end && step->pos <= i)
+                lag = (step++)->lag;
+            return i - lag;
+        };
+        for (Span* s = spans; s != spans + count; ++s) {
+            const uint32_t start = utf16(s->start - base);
+            s->len = utf16(s->start - base + s->len) - start;
+            s->start = base + start;
+        }
+        step_ = step;
+        lag_ = lag;
     }
 
 private:
@@ -391,38 +405,44 @@ inline size_t find_any(const unsigned char* bytes, size_t n, size_t j, unsigned 
 // --- the rules
 
 // Tokens are handed on in batches of at most this many.
-constexpr size_t buffered = 64;
-
-// A token as the tokenizer collects them: a CodeToken without initializers, so that a buffer
-// of them costs nothing to set up.
-struct Found {
-    uint32_t start;
-    uint32_t length;
-    Token cls;
-};
+constexpr size_t buffered = 256;
 
 template <class Text> class Tokenizer {
 public:
     Tokenizer(const Grammar& g, const Text& text) : g_(g), c_(text), n_(text.n) {}
 
-    // Calls out(tokens, count) with the tokens found, in order, a few dozen at a time; their
-    // offsets and lengths count bytes. The scanning state lives in locals rather than in the
-    // object, whose address the rules out of line see, so that it stays in registers.
-    template <class Out> void run(Out&& out) {
+    // Calls out(tokens, count) with the tokens found as `token` spans, in order, a few dozen
+    // at a time; their offsets (plus base) and lengths count bytes.
+    template <class Out> void run(uint32_t base, Out& out) {
+        if (g_.call_detection) {
+            if (g_.capitalized_types) return run<true, true>(base, out);
+            return run<true, false>(base, out);
+        }
+        if (g_.capitalized_types) return run<false, true>(base, out);
+        return run<false, false>(base, out);
+    }
+
+private:
+    // The scanning state lives in locals rather than in the object, whose address the rules
+    // out of line see, so that it stays in registers, and the grammar's switches that words
+    // test are template arguments, so that they take none.
+    template <bool call_detection, bool capitalized_types, class Out>
+    void run(uint32_t base, Out& out) {
         constexpr uint8_t markers = k_line | k_block | k_quote;
         const unsigned char* const bytes = c_.bytes;
         const uint8_t* const classes = g_.classes.data();
         const size_t n = n_;
         if (n == 0) return;
         const WordTable::Probe words = g_.words.probe();
-        const bool call_detection = g_.call_detection;
-        const bool capitalized_types = g_.capitalized_types;
 
-        Found tokens[buffered];
+        // Uninitialized storage: Span's initializers would clear the whole buffer per block.
+        alignas(Span) unsigned char storage[buffered * sizeof(Span)];
+        Span* const tokens = reinterpret_cast<Span*>(storage);
         size_t count = 0;
         auto token = [&](size_t from, size_t to, Token cls) __attribute__((always_inline)) {
-            tokens[count++] =
-                Found{static_cast<uint32_t>(from), static_cast<uint32_t>(to - from), cls};
+            new (tokens + count++)
+                Span{SpanStyle::token, base + static_cast<uint32_t>(from),
+                     static_cast<uint32_t>(to - from), static_cast<uint32_t>(cls)};
             if (count == buffered) {
                 out(tokens, count);
                 count = 0;
@@ -474,11 +494,15 @@ public:
                     return j;
                 }
             }
-            if (call_detection) {
-                size_t k = j;
-                while (k < n && bytes[k] == ' ')
-                    ++k;
-                if (k < n && bytes[k] == '(') {
+            if (call_detection && j < n) {
+                unsigned char after = bytes[j];
+                if (after == ' ') {
+                    size_t k = j + 1;
+                    while (k < n && bytes[k] == ' ')
+                        ++k;
+                    after = k < n ? bytes[k] : 0;
+                }
+                if (after == '(') {
                     token(i, j, Token::function);
                     return j;
                 }
@@ -544,7 +568,6 @@ public:
         mask_buffer.release_if_large();
     }
 
-private:
     // A digit right after one of these does not start a number. Unlike a word, "-" never
     // counts here, also in style sheets ("margin: -1px").
     static bool blocks_number(char32_t ch) {
@@ -642,28 +665,27 @@ private:
 // Code with characters beyond ASCII is rare: keep its tokenizer out of the caller, whose
 // registers then all go to the ASCII one.
 template <class Out>
-[[gnu::noinline]] void tokenize_utf8(const Grammar& grammar, const Utf8Text& text, Out& out) {
-    Tokenizer<Utf8Text>(grammar, text).run(out);
+[[gnu::noinline]] void tokenize_utf8(const Grammar& grammar, const Utf8Text& text, uint32_t base,
+                                     Out& out) {
+    Tokenizer<Utf8Text>(grammar, text).run(base, out);
 }
 
-// Calls out(tokens, count) with the tokens of code, in order, a few dozen at a time.
-template <class Out> void tokenize_with(const Grammar& grammar, std::string_view code, Out&& out) {
+// Calls out(tokens, count) with the tokens of code as `token` spans offset by base, in order,
+// a few dozen at a time.
+template <class Out>
+void tokenize_with(const Grammar& grammar, std::string_view code, uint32_t base, Out&& out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(code.data());
     thread_local StepBuffer steps;
     if (!steps.scan(code)) {
         // In ASCII code byte offsets are UTF-16 offsets.
-        Tokenizer<AsciiText>(grammar, AsciiText{bytes, code.size()}).run(out);
+        Tokenizer<AsciiText>(grammar, AsciiText{bytes, code.size()}).run(base, out);
     } else {
         Utf16Offsets utf16(steps.begin(), steps.end());
-        auto convert = [&](Found* tokens, size_t count) {
-            for (Found* t = tokens; t != tokens + count; ++t) {
-                const uint32_t start = utf16(t->start);
-                t->length = utf16(t->start + t->length) - start;
-                t->start = start;
-            }
+        auto convert = [&](Span* tokens, size_t count) {
+            utf16.convert(tokens, count, base);
             out(tokens, count);
         };
-        tokenize_utf8(grammar, Utf8Text{bytes, code.size()}, convert);
+        tokenize_utf8(grammar, Utf8Text{bytes, code.size()}, base, convert);
         steps.release_if_large();
     }
 }
@@ -729,22 +751,17 @@ VectorClasses vector_classes(const std::array<uint8_t, 256>& classes) {
 
 std::vector<CodeToken> tokenize(const Grammar& grammar, std::string_view code) {
     std::vector<CodeToken> tokens;
-    tokenize_with(grammar, code, [&](const Found* found, size_t count) {
-        for (const Found* t = found; t != found + count; ++t)
-            tokens.push_back(CodeToken{t->start, t->length, t->cls});
+    tokenize_with(grammar, code, 0, [&](const Span* found, size_t count) {
+        for (const Span* t = found; t != found + count; ++t)
+            tokens.push_back(CodeToken{t->start, t->len, static_cast<Token>(t->arg)});
     });
     return tokens;
 }
 
 void append_token_spans(const Grammar& grammar, std::string_view code, uint32_t base,
                         std::vector<Span>& spans) {
-    tokenize_with(grammar, code, [&](const Found* found, size_t count) {
-        // Appended in one step per batch rather than checked per token.
-        Span batch[buffered];
-        for (size_t k = 0; k < count; ++k)
-            batch[k] = Span{SpanStyle::token, base + found[k].start, found[k].length,
-                            static_cast<uint32_t>(found[k].cls)};
-        spans.insert(spans.end(), batch, batch + count);
+    tokenize_with(grammar, code, base, [&](const Span* found, size_t count) {
+        spans.insert(spans.end(), found, found + count);
     });
 }
 
