@@ -22,18 +22,22 @@ struct VectorClasses {
     // is in the set, so that two table lookups and a test classify each byte.
     alignas(16) uint8_t word_rows[16];
     alignas(16) uint8_t start_rows[16];
+    alignas(16) uint8_t letter_rows[16]; // where a word starts and no other rule can
 
     // For the others, compares with single bytes: the bytes beyond those that every grammar
     // shares (ASCII letters, digits, "$" and "_" continue a word; those and every byte from
-    // 0x80 up may start a rule), each repeated sixteen times. Unused entries repeat a byte
-    // that is already in the set, which changes nothing.
-    static constexpr size_t word_slots = 1;  // "-" in style sheets
-    static constexpr size_t start_slots = 5; // comment markers, quotes and "@"
+    // 0x80 up may start a rule; letters, "$" and "_" start a word and nothing else), each
+    // repeated sixteen times. Unused entries repeat a byte that is already in the set, which
+    // changes nothing.
+    static constexpr size_t word_slots = 1;   // "-" in style sheets
+    static constexpr size_t start_slots = 5;  // comment markers, quotes and "@"
+    static constexpr size_t letter_slots = 1; // "@"
     struct alignas(16) Splat {
         uint8_t bytes[16];
     };
     Splat word[word_slots];
     Splat start[start_slots];
+    Splat letter[letter_slots];
 };
 
 struct Grammar {

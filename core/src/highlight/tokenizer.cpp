@@ -268,23 +268,30 @@ constexpr bool shared_word_byte(int b) {
            b == '_';
 }
 
+// A byte that starts a word and no other rule: the tokenizer's most common case.
+constexpr bool is_letter_start(uint8_t cls) {
+    return (cls & (k_word_start | k_line | k_block | k_quote | k_non_ascii)) == k_word_start;
+}
+
 [[gnu::always_inline]] inline __m128i splat(const VectorClasses::Splat& s) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(s.bytes));
 }
 
-[[gnu::always_inline]] inline void classify16(__m128i v, const VectorClasses& vc, unsigned& word,
-                                              unsigned& start) {
+[[gnu::always_inline]] inline unsigned
+classify16(__m128i v, const VectorClasses& vc, unsigned& word, unsigned& start, unsigned& letter) {
     // SSE2 compares bytes only as signed numbers: a range is tested by moving it to the
     // bottom of the signed range and comparing once. Letters are folded to lower case first.
     const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
-    const __m128i letter =
+    const __m128i alpha =
         _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(static_cast<char>(128 - 'a'))),
                        _mm_set1_epi8(-128 + 26));
     const __m128i digit = _mm_cmplt_epi8(
         _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(128 - '0'))), _mm_set1_epi8(-128 + 10));
-    const __m128i shared = _mm_or_si128(
-        _mm_or_si128(letter, digit),
-        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('$')), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+    __m128i l = _mm_or_si128(alpha, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('$')),
+                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+    const __m128i shared = _mm_or_si128(l, digit);
+    for (const VectorClasses::Splat& b : vc.letter)
+        l = _mm_or_si128(l, _mm_cmpeq_epi8(v, splat(b)));
     __m128i w = shared;
     for (const VectorClasses::Splat& b : vc.word)
         w = _mm_or_si128(w, _mm_cmpeq_epi8(v, splat(b)));
@@ -294,32 +301,49 @@ constexpr bool shared_word_byte(int b) {
         s = _mm_or_si128(s, _mm_cmpeq_epi8(v, splat(b)));
     word = static_cast<unsigned>(_mm_movemask_epi8(w));
     start = static_cast<unsigned>(_mm_movemask_epi8(s));
+    letter = static_cast<unsigned>(_mm_movemask_epi8(l));
+    return static_cast<unsigned>(_mm_movemask_epi8(v)); // the bytes from 0x80 up
 }
 
-// Classifies bytes[0, 64 * blocks), one bit per byte: bit k of word[b] is set when byte
-// 64 * b + k continues a word, of start[b] when a rule may start there.
-void classify_sse2(const unsigned char* p, size_t blocks, const VectorClasses& vc, uint64_t* words,
-                   uint64_t* starts) {
+// Bit k of word[b] is set when byte 64 * b + k continues a word, of start[b] when a rule may
+// start there, of letter[b] when a word starts there and no other rule can.
+struct MaskArrays {
+    uint64_t* word;
+    uint64_t* start;
+    uint64_t* letter;
+};
+
+// Classifies bytes[0, 64 * blocks) into masks[0, blocks).
+// Returns whether any of the bytes is from 0x80 up.
+bool classify_sse2(const unsigned char* p, size_t blocks, const VectorClasses& vc,
+                   MaskArrays masks) {
+    unsigned high = 0;
     for (size_t b = 0; b < blocks; ++b, p += 64) {
-        uint64_t word = 0, start = 0;
+        uint64_t word = 0, start = 0, letter = 0;
         for (int k = 0; k < 4; ++k) {
-            unsigned w, s;
-            classify16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), vc, w, s);
+            unsigned w, s, l;
+            high |= classify16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), vc, w,
+                               s, l);
             word |= uint64_t{w} << (16 * k);
             start |= uint64_t{s} << (16 * k);
+            letter |= uint64_t{l} << (16 * k);
         }
-        words[b] = word;
-        starts[b] = start;
+        masks.word[b] = word;
+        masks.start[b] = start;
+        masks.letter[b] = letter;
     }
+    return high != 0;
 }
 
-[[gnu::target("avx2")]] void classify_avx2(const unsigned char* p, size_t blocks,
-                                           const VectorClasses& vc, uint64_t* words,
-                                           uint64_t* starts) {
-    const __m256i word_rows =
-        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(vc.word_rows)));
-    const __m256i start_rows = _mm256_broadcastsi128_si256(
-        _mm_load_si128(reinterpret_cast<const __m128i*>(vc.start_rows)));
+[[gnu::target("avx2")]] bool classify_avx2(const unsigned char* p, size_t blocks,
+                                           const VectorClasses& vc, MaskArrays masks) {
+    uint32_t high = 0;
+    auto rows = [](const uint8_t* r) __attribute__((always_inline)) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(r));
+    };
+    const __m256i word_rows = _mm256_broadcastsi128_si256(rows(vc.word_rows));
+    const __m256i start_rows = _mm256_broadcastsi128_si256(rows(vc.start_rows));
+    const __m256i letter_rows = _mm256_broadcastsi128_si256(rows(vc.letter_rows));
     // Bit (b >> 4) of a byte b; none from 0x80 up, which no row lists.
     const __m256i column_bits =
         _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32,
@@ -327,61 +351,72 @@ void classify_sse2(const unsigned char* p, size_t blocks, const VectorClasses& v
     const __m256i low_nibble = _mm256_set1_epi8(0x0F);
     const __m256i zero = _mm256_setzero_si256();
     for (size_t b = 0; b < blocks; ++b, p += 64) {
-        uint64_t word = 0, start = 0;
+        uint64_t word = 0, start = 0, letter = 0;
         for (int half = 0; half < 2; ++half) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
             const __m256i lo = _mm256_and_si256(v, low_nibble);
             const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), low_nibble);
             const __m256i column = _mm256_shuffle_epi8(column_bits, hi);
-            const __m256i not_word = _mm256_cmpeq_epi8(
-                _mm256_and_si256(_mm256_shuffle_epi8(word_rows, lo), column), zero);
-            const __m256i not_start = _mm256_cmpeq_epi8(
-                _mm256_and_si256(_mm256_shuffle_epi8(start_rows, lo), column), zero);
-            const uint32_t w = ~static_cast<uint32_t>(_mm256_movemask_epi8(not_word));
-            const uint32_t s = ~static_cast<uint32_t>(_mm256_movemask_epi8(not_start)) |
-                               static_cast<uint32_t>(_mm256_movemask_epi8(v));
+            // Zero where the byte is not in the set.
+            const __m256i in_word = _mm256_and_si256(_mm256_shuffle_epi8(word_rows, lo), column);
+            const __m256i in_start = _mm256_and_si256(_mm256_shuffle_epi8(start_rows, lo), column);
+            const __m256i in_letter =
+                _mm256_and_si256(_mm256_shuffle_epi8(letter_rows, lo), column);
+            const uint32_t w =
+                ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_word, zero)));
+            const auto top = static_cast<uint32_t>(_mm256_movemask_epi8(v));
+            high |= top;
+            const uint32_t s =
+                ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_start, zero))) |
+                top;
+            const uint32_t l =
+                ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_letter, zero)));
             word |= uint64_t{w} << (32 * half);
             start |= uint64_t{s} << (32 * half);
+            letter |= uint64_t{l} << (32 * half);
         }
-        words[b] = word;
-        starts[b] = start;
+        masks.word[b] = word;
+        masks.start[b] = start;
+        masks.letter[b] = letter;
     }
+    return high != 0;
 }
 
-using Classify = void (*)(const unsigned char*, size_t, const VectorClasses&, uint64_t*, uint64_t*);
+using Classify = bool (*)(const unsigned char*, size_t, const VectorClasses&, MaskArrays);
 
 // Chosen once for the processor: AVX2 where it exists, SSE2 (which every x86-64 has) elsewhere.
 const Classify classify_best = __builtin_cpu_supports("avx2") ? classify_avx2 : classify_sse2;
 
-// The masks of a whole code block, one pair per 64 bytes, and one more pair past the end: the
-// bits of bytes past the end are in neither mask, so that a search for a byte outside a word
-// stops at the end, and a search for a rule start runs into it. Each thread keeps its buffer
-// for the next block; one grown for a very large block is given back afterwards.
+// The masks of a whole code block, one set per 64 bytes, and one more set past the end: the
+// bits of bytes past the end are in no mask, so that a search for a byte outside a word stops
+// at the end, and a search for a rule start runs into it. Each thread keeps its buffer for
+// the next block; one grown for a very large block is given back afterwards.
 class MaskBuffer {
 public:
     static constexpr size_t kept_blocks = size_t{1} << 12;
 
-    void classify(const unsigned char* bytes, size_t n, const VectorClasses& vc) {
+    // Returns whether any byte is from 0x80 up.
+    bool classify(const unsigned char* bytes, size_t n, const VectorClasses& vc) {
         const size_t full = n / 64;
-        if (buffer_.size() < 2 * (full + 1)) buffer_.resize(2 * (full + 1));
-        uint64_t* const words = buffer_.data();
-        uint64_t* const starts = words + full + 1;
-        classify_best(bytes, full, vc, words, starts);
-        // A zero byte is in neither set, so padding the rest with zeros changes nothing.
+        if (buffer_.size() < 3 * (full + 1)) buffer_.resize(3 * (full + 1));
+        uint64_t* const p = buffer_.data();
+        masks_ = {p, p + full + 1, p + 2 * (full + 1)};
+        const bool high = classify_best(bytes, full, vc, masks_);
+        // A zero byte is in no set, so padding the rest with zeros changes nothing.
         alignas(32) unsigned char tail[64] = {};
         std::memcpy(tail, bytes + 64 * full, n - 64 * full);
-        classify_best(tail, 1, vc, words + full, starts + full);
-        starts_ = starts;
+        return classify_best(tail, 1, vc,
+                             {masks_.word + full, masks_.start + full, masks_.letter + full}) ||
+               high;
     }
-    const uint64_t* words() const { return buffer_.data(); }
-    const uint64_t* starts() const { return starts_; }
+    const MaskArrays& masks() const { return masks_; }
     void release_if_large() {
-        if (buffer_.size() > 2 * kept_blocks) std::vector<uint64_t>().swap(buffer_);
+        if (buffer_.size() > 3 * kept_blocks) std::vector<uint64_t>().swap(buffer_);
     }
 
 private:
     std::vector<uint64_t> buffer_;
-    const uint64_t* starts_ = nullptr;
+    MaskArrays masks_{};
 };
 
 // The first position at or after j that holds a, b or c, or n.
@@ -409,7 +444,8 @@ constexpr size_t buffered = 256;
 
 template <class Text> class Tokenizer {
 public:
-    Tokenizer(const Grammar& g, const Text& text) : g_(g), c_(text), n_(text.n) {}
+    Tokenizer(const Grammar& g, const Text& text, const MaskArrays& masks)
+        : g_(g), c_(text), n_(text.n), masks_(masks) {}
 
     // Calls out(tokens, count) with the tokens found as `token` spans, in order, a few dozen
     // at a time; their offsets (plus base) and lengths count bytes.
@@ -436,47 +472,38 @@ private:
         const WordTable::Probe words = g_.words.probe();
 
         // Uninitialized storage: Span's initializers would clear the whole buffer per block.
+        // The base is added when a batch is handed on, which keeps it out of the registers.
         alignas(Span) unsigned char storage[buffered * sizeof(Span)];
         Span* const tokens = reinterpret_cast<Span*>(storage);
-        size_t count = 0;
+        Span* cursor = tokens;
+        auto hand_on = [&] {
+            const auto count = static_cast<size_t>(cursor - tokens);
+            for (Span* t = tokens; t != cursor; ++t)
+                t->start += base;
+            out(tokens, count);
+            cursor = tokens;
+        };
         auto token = [&](size_t from, size_t to, Token cls) __attribute__((always_inline)) {
-            new (tokens + count++)
-                Span{SpanStyle::token, base + static_cast<uint32_t>(from),
-                     static_cast<uint32_t>(to - from), static_cast<uint32_t>(cls)};
-            if (count == buffered) {
-                out(tokens, count);
-                count = 0;
-            }
+            new (cursor++) Span{SpanStyle::token, static_cast<uint32_t>(from),
+                                static_cast<uint32_t>(to - from), static_cast<uint32_t>(cls)};
+            if (cursor == tokens + buffered) hand_on();
         };
 
-        // The masks of the whole code (see MaskBuffer).
-        thread_local MaskBuffer mask_buffer;
-        mask_buffer.classify(bytes, n, g_.vectors);
-        const uint64_t* const word_masks = mask_buffer.words();
-        const uint64_t* const start_masks = mask_buffer.starts();
-        // The first position at or after i (up to n) where a rule may start, or n.
-        auto next_start = [&](size_t i) __attribute__((always_inline)) {
-            for (;;) {
-                if (const uint64_t m = start_masks[i / 64] >> (i % 64))
-                    return i + static_cast<unsigned>(__builtin_ctzll(m));
-                i = (i / 64 + 1) * 64;
-                if (i >= n) return n;
-            }
-        };
+        const MaskArrays masks = masks_;
         // The first position at or after j (up to n) that does not continue an ASCII word,
         // which is n at the latest.
         auto word_end = [&](size_t j) __attribute__((always_inline)) {
             for (;;) {
-                if (const uint64_t m = ~word_masks[j / 64] >> (j % 64))
+                if (const uint64_t m = ~masks.word[j / 64] >> (j % 64))
                     return j + static_cast<unsigned>(__builtin_ctzll(m));
                 j = (j / 64 + 1) * 64;
             }
         };
 
-        // The word starting at i with the character first (len bytes): a keyword, a type, a
-        // function call, a capitalized type, or nothing. Returns where it ends.
-        auto word = [&](size_t i, char32_t first, size_t len) __attribute__((always_inline)) {
-            size_t j = word_end(i + len);
+        // The word from i to j, whose first character is first: a keyword, a type, a function
+        // call, a capitalized type, or nothing. j is where its ASCII part ends; returns where
+        // the word ends.
+        auto word = [&](size_t i, size_t j, char32_t first) __attribute__((always_inline)) {
             bool ascii = first < 128;
             if constexpr (!Text::ascii) {
                 if (j < n && bytes[j] >= 0x80) [[unlikely]] {
@@ -511,61 +538,74 @@ private:
             return j;
         };
 
-        for (size_t i = next_start(0); i < n; i = next_start(i)) {
+        // The rules other than a word that starts with a letter, at a position where the start
+        // mask says one may start. Returns the position after what they took (one byte on
+        // when none applies).
+        auto other_rules = [&](size_t i) {
             const unsigned char b = bytes[i];
             const uint8_t cls = classes[b];
-            // Words are the most common rule start; no grammar has a marker that is a letter,
-            // but the order of the rules holds if one had.
-            if ((cls & (k_word_start | markers)) == k_word_start) {
-                i = word(i, b, 1);
-                continue;
-            }
             if (cls & markers) {
                 size_t end;
                 if ((cls & k_line) && (end = line_comment(i)) != i) {
                     token(i, end, Token::comment);
-                    i = end;
-                    continue;
+                    return end;
                 }
                 if ((cls & k_block) && starts_at(g_.block_open, i)) {
                     end = block_comment_end(i);
                     token(i, end, Token::comment);
-                    i = end;
-                    continue;
+                    return end;
                 }
                 if (cls & k_quote) {
                     end = string_end(i);
                     token(i, end, Token::string);
-                    i = end;
-                    continue;
+                    return end;
                 }
             }
             if (cls & k_digit) {
-                if (i == 0 || !blocks_number(c_.before(i))) {
-                    size_t j = i + 1;
-                    while (j < n && is_number_byte(bytes[j]))
-                        ++j;
-                    token(i, j, Token::number);
-                    i = j;
-                } else {
-                    ++i;
-                }
-                continue;
+                if (i > 0 && blocks_number(c_.before(i))) return i + 1;
+                size_t j = i + 1;
+                while (j < n && is_number_byte(bytes[j]))
+                    ++j;
+                token(i, j, Token::number);
+                return j;
             }
-            if (cls & k_word_start) {
-                i = word(i, b, 1);
-                continue;
-            }
-            if (Text::ascii || !(cls & k_non_ascii)) {
-                ++i;
-                continue;
-            }
-            // A character beyond ASCII where a rule may start: a word if it is a letter.
+            // A word-starting byte that is also a marker, should a grammar have one.
+            if (cls & k_word_start) return word(i, word_end(i + 1), b);
+            if (Text::ascii || !(cls & k_non_ascii)) return i + 1;
+            // A character beyond ASCII: a word if it is a letter.
             const Char c = read_letter(i);
-            i = c.cp ? word(i, c.cp, c.len) : i + c.len;
+            return c.cp ? word(i, word_end(i + c.len), c.cp) : i + c.len;
+        };
+
+        // Block by block of 64 bytes, from one rule start to the next. Bits past the end of the
+        // code are clear, so the last block runs out of starts.
+        size_t i = 0;
+        while (i < n) {
+            const size_t k = i / 64;
+            const size_t block = 64 * k;
+            const uint64_t word_bits = masks.word[k];
+            const uint64_t letter_bits = masks.letter[k];
+            uint64_t starts = masks.start[k] & (~uint64_t{0} << (i - block));
+            while (starts) {
+                const unsigned r = static_cast<unsigned>(__builtin_ctzll(starts));
+                i = block + r;
+                if ((letter_bits >> r) & 1) {
+                    // A word: it ends at the first byte after r that continues none.
+                    const uint64_t rest = ~word_bits & (~uint64_t{1} << r);
+                    const size_t end = rest ? block + static_cast<unsigned>(__builtin_ctzll(rest))
+                                            : word_end(block + 64);
+                    const unsigned char first = bytes[i];
+                    if (first >= 0x80) __builtin_unreachable(); // letter bytes are ASCII
+                    i = word(i, end, first);
+                } else {
+                    i = other_rules(i);
+                }
+                if (i - block >= 64) break;
+                starts &= ~uint64_t{0} << (i - block);
+            }
+            if (!starts) i = block + 64;
         }
-        if (count) out(tokens, count);
-        mask_buffer.release_if_large();
+        if (cursor != tokens) hand_on();
     }
 
     // A digit right after one of these does not start a number. Unlike a word, "-" never
@@ -660,14 +700,15 @@ private:
     const Grammar& g_;
     const Text c_; // a view: pointers and a length
     const size_t n_;
+    const MaskArrays masks_; // of the whole code (see MaskBuffer)
 };
 
 // Code with characters beyond ASCII is rare: keep its tokenizer out of the caller, whose
 // registers then all go to the ASCII one.
 template <class Out>
-[[gnu::noinline]] void tokenize_utf8(const Grammar& grammar, const Utf8Text& text, uint32_t base,
-                                     Out& out) {
-    Tokenizer<Utf8Text>(grammar, text).run(base, out);
+[[gnu::noinline]] void tokenize_utf8(const Grammar& grammar, const Utf8Text& text,
+                                     const MaskArrays& masks, uint32_t base, Out& out) {
+    Tokenizer<Utf8Text>(grammar, text, masks).run(base, out);
 }
 
 // Calls out(tokens, count) with the tokens of code as `token` spans offset by base, in order,
@@ -675,19 +716,25 @@ template <class Out>
 template <class Out>
 void tokenize_with(const Grammar& grammar, std::string_view code, uint32_t base, Out&& out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(code.data());
+    if (code.empty()) return;
+    thread_local MaskBuffer mask_buffer;
     thread_local StepBuffer steps;
-    if (!steps.scan(code)) {
+    const bool high = mask_buffer.classify(bytes, code.size(), grammar.vectors);
+    if (!high) {
         // In ASCII code byte offsets are UTF-16 offsets.
-        Tokenizer<AsciiText>(grammar, AsciiText{bytes, code.size()}).run(base, out);
+        Tokenizer<AsciiText>(grammar, AsciiText{bytes, code.size()}, mask_buffer.masks())
+            .run(base, out);
     } else {
+        steps.scan(code);
         Utf16Offsets utf16(steps.begin(), steps.end());
         auto convert = [&](Span* tokens, size_t count) {
             utf16.convert(tokens, count, base);
             out(tokens, count);
         };
-        tokenize_utf8(grammar, Utf8Text{bytes, code.size()}, base, convert);
+        tokenize_utf8(grammar, Utf8Text{bytes, code.size()}, mask_buffer.masks(), base, convert);
         steps.release_if_large();
     }
+    mask_buffer.release_if_large();
 }
 
 } // namespace
@@ -719,26 +766,33 @@ VectorClasses vector_classes(const std::array<uint8_t, 256>& classes) {
     // The vectors must give exactly the classes of the table: a byte missing from them would
     // be passed over, and the tables are built into the program, so a mismatch is a
     // programming error that must not pass silently.
-    std::vector<uint8_t> word, start;
+    std::vector<uint8_t> word, start, letter;
     for (int b = 0; b < 256; ++b) {
         const bool is_word = classes[b] & k_word;
         const bool is_start = classes[b] & rule_starts;
+        const bool is_letter = is_letter_start(classes[b]);
         if (b == 0 || b >= 0x80) {
             // Zero pads the last block; bytes from 0x80 up are found by their top bit.
-            if (is_word || is_start != (b != 0)) std::abort();
+            if (is_word || is_letter || is_start != (b != 0)) std::abort();
             continue;
         }
         const bool shared = shared_word_byte(b);
+        const bool shared_letter = shared && !(b >= '0' && b <= '9');
         if (shared && !(is_word && is_start)) std::abort();
+        if (shared_letter && !is_letter) std::abort();
         if (!shared && is_word) word.push_back(static_cast<uint8_t>(b));
         if (!shared && is_start) start.push_back(static_cast<uint8_t>(b));
+        if (!shared_letter && is_letter) letter.push_back(static_cast<uint8_t>(b));
     }
-    if (word.size() > VectorClasses::word_slots || start.size() > VectorClasses::start_slots)
+    if (word.size() > VectorClasses::word_slots || start.size() > VectorClasses::start_slots ||
+        letter.size() > VectorClasses::letter_slots)
         std::abort();
     VectorClasses vc{};
     for (int b = 1; b < 0x80; ++b) {
-        if (classes[b] & k_word) vc.word_rows[b & 15] |= static_cast<uint8_t>(1u << (b >> 4));
-        if (classes[b] & rule_starts) vc.start_rows[b & 15] |= static_cast<uint8_t>(1u << (b >> 4));
+        const auto bit = static_cast<uint8_t>(1u << (b >> 4));
+        if (classes[b] & k_word) vc.word_rows[b & 15] |= bit;
+        if (classes[b] & rule_starts) vc.start_rows[b & 15] |= bit;
+        if (is_letter_start(classes[b])) vc.letter_rows[b & 15] |= bit;
     }
     auto fill = [](VectorClasses::Splat* slots, size_t count, const std::vector<uint8_t>& bytes) {
         for (size_t k = 0; k < count; ++k)
@@ -746,6 +800,7 @@ VectorClasses vector_classes(const std::array<uint8_t, 256>& classes) {
     };
     fill(vc.word, VectorClasses::word_slots, word);
     fill(vc.start, VectorClasses::start_slots, start);
+    fill(vc.letter, VectorClasses::letter_slots, letter);
     return vc;
 }
 
