@@ -80,6 +80,20 @@ std::array<uint8_t, 256> byte_classes(const Grammar& grammar);
 // Built from classes; aborts when they need more compares than VectorClasses has room for.
 VectorClasses vector_classes(const std::array<uint8_t, 256>& classes);
 
+// What the tokenizer scans by, for 64 bytes of code: bit k of word is set when bytes[k]
+// continues a word, of start when a rule may start there, of letter when a word starts there
+// and no other rule can; high tells whether any byte is from 0x80 up. There are two ways to
+// compute them, with AVX2 (`wide`, only on processors that have it) and with SSE2; the
+// tokenizer uses the best one the processor has, and tests hold both to Grammar::classes.
+struct ScanMasks {
+    uint64_t word = 0;
+    uint64_t start = 0;
+    uint64_t letter = 0;
+    bool high = false;
+};
+bool wide_scan_available();
+ScanMasks scan_masks(const Grammar& grammar, const unsigned char (&bytes)[64], bool wide);
+
 // A token: offsets and length in UTF-16 code units from the first character of the code.
 struct CodeToken {
     uint32_t start = 0;

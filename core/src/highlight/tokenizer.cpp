@@ -804,6 +804,18 @@ VectorClasses vector_classes(const std::array<uint8_t, 256>& classes) {
     return vc;
 }
 
+bool wide_scan_available() {
+    return __builtin_cpu_supports("avx2");
+}
+
+ScanMasks scan_masks(const Grammar& grammar, const unsigned char (&bytes)[64], bool wide) {
+    if (wide && !wide_scan_available()) std::abort();
+    ScanMasks m;
+    m.high = (wide ? classify_avx2 : classify_sse2)(bytes, 1, grammar.vectors,
+                                                    {&m.word, &m.start, &m.letter});
+    return m;
+}
+
 std::vector<CodeToken> tokenize(const Grammar& grammar, std::string_view code) {
     std::vector<CodeToken> tokens;
     tokenize_with(grammar, code, 0, [&](const Span* found, size_t count) {
