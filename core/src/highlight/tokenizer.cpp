@@ -118,6 +118,11 @@ public:
             return i - lag;
         };
         for (Span* s = spans; s != spans + count; ++s) {
+            // Most tokens have no listed byte up to their end: only the lag applies.
+            if (step == end || s->start - base + s->len < step->pos) {
+                s->start -= lag;
+                continue;
+            }
             const uint32_t start = utf16(s->start - base);
             s->len = utf16(s->start - base + s->len) - start;
             s->start = base + start;

@@ -50,13 +50,24 @@ public:
             if (len > 8 || n - i < 8) return find_slow(bytes + i, len);
             uint64_t lo;
             std::memcpy(&lo, bytes + i, 8);
-            lo &= ~uint64_t{0} >> (64 - 8 * len);
+            lo &= low_bytes[len];
             const Entry& e = entries_[slots_[index(lo, 0, multiplier_, shift_)]];
             return e.lo == lo && e.hi == 0 ? e.cls : -1;
         }
 
     private:
         friend class WordTable;
+        // The masks that keep the first len bytes of eight.
+        static constexpr uint64_t low_bytes[9] = {0,
+                                                  0xFF,
+                                                  0xFFFF,
+                                                  0xFFFFFF,
+                                                  0xFFFFFFFF,
+                                                  0xFFFFFFFFFF,
+                                                  0xFFFFFFFFFFFF,
+                                                  0xFFFFFFFFFFFFFF,
+                                                  0xFFFFFFFFFFFFFFFF};
+
         Probe(const WordTable& t)
             : by_first_(t.by_first_.data()), entries_(t.entries_.data()), slots_(t.slots_.data()),
               multiplier_(t.multiplier_), shift_(t.shift_) {}
