@@ -481,17 +481,18 @@ private:
         alignas(Span) unsigned char storage[buffered * sizeof(Span)];
         Span* const tokens = reinterpret_cast<Span*>(storage);
         Span* cursor = tokens;
-        auto hand_on = [&] {
-            const auto count = static_cast<size_t>(cursor - tokens);
-            for (Span* t = tokens; t != cursor; ++t)
+        // Takes the end of the tokens and returns the new one, so that the cursor itself
+        // never has to be in memory.
+        auto hand_on = [&](Span* end) {
+            for (Span* t = tokens; t != end; ++t)
                 t->start += base;
-            out(tokens, count);
-            cursor = tokens;
+            out(tokens, static_cast<size_t>(end - tokens));
+            return tokens;
         };
         auto token = [&](size_t from, size_t to, Token cls) __attribute__((always_inline)) {
             new (cursor++) Span{SpanStyle::token, static_cast<uint32_t>(from),
                                 static_cast<uint32_t>(to - from), static_cast<uint32_t>(cls)};
-            if (cursor == tokens + buffered) hand_on();
+            if (cursor == tokens + buffered) cursor = hand_on(cursor);
         };
 
         const MaskArrays masks = masks_;
@@ -546,7 +547,7 @@ private:
         // The rules other than a word that starts with a letter, at a position where the start
         // mask says one may start. Returns the position after what they took (one byte on
         // when none applies).
-        auto other_rules = [&](size_t i) {
+        auto other_rules = [&](size_t i) __attribute__((always_inline)) {
             const unsigned char b = bytes[i];
             const uint8_t cls = classes[b];
             if (cls & markers) {
@@ -610,7 +611,7 @@ private:
             }
             if (!starts) i = block + 64;
         }
-        if (cursor != tokens) hand_on();
+        if (cursor != tokens) hand_on(cursor);
     }
 
     // A digit right after one of these does not start a number. Unlike a word, "-" never
