@@ -310,10 +310,11 @@ classify16(__m128i v, const VectorClasses& vc, unsigned& word, unsigned& start, 
     return static_cast<unsigned>(_mm_movemask_epi8(v)); // the bytes from 0x80 up
 }
 
-// Bit k of word[b] is set when byte 64 * b + k continues a word, of start[b] when a rule may
-// start there, of letter[b] when a word starts there and no other rule can.
+// Bit k of other[b] is set when byte 64 * b + k does not continue a word (the tokenizer looks
+// for the end of words), of start[b] when a rule may start there, of letter[b] when a word
+// starts there and no other rule can.
 struct MaskArrays {
-    uint64_t* word;
+    uint64_t* other;
     uint64_t* start;
     uint64_t* letter;
 };
@@ -333,56 +334,60 @@ bool classify_sse2(const unsigned char* p, size_t blocks, const VectorClasses& v
             start |= uint64_t{s} << (16 * k);
             letter |= uint64_t{l} << (16 * k);
         }
-        masks.word[b] = word;
+        masks.other[b] = ~word;
         masks.start[b] = start;
         masks.letter[b] = letter;
     }
     return high != 0;
 }
 
-[[gnu::target("avx2")]] bool classify_avx2(const unsigned char* p, size_t blocks,
-                                           const VectorClasses& vc, MaskArrays masks) {
-    uint32_t high = 0;
-    auto rows = [](const uint8_t* r) __attribute__((always_inline)) {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(r));
-    };
-    const __m256i word_rows = _mm256_broadcastsi128_si256(rows(vc.word_rows));
-    const __m256i start_rows = _mm256_broadcastsi128_si256(rows(vc.start_rows));
-    const __m256i letter_rows = _mm256_broadcastsi128_si256(rows(vc.letter_rows));
+// The masks of 32 bytes, as they appear in MaskArrays, and the bytes from 0x80 up.
+struct Masks32 {
+    uint32_t other, start, letter, high;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Masks32 classify32_avx2(const unsigned char* q,
+                                                                           __m256i word_rows,
+                                                                           __m256i start_rows,
+                                                                           __m256i letter_rows) {
     // Bit (b >> 4) of a byte b; none from 0x80 up, which no row lists.
     const __m256i column_bits =
         _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32,
                          64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
     const __m256i low_nibble = _mm256_set1_epi8(0x0F);
     const __m256i zero = _mm256_setzero_si256();
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    const __m256i lo = _mm256_and_si256(v, low_nibble);
+    const __m256i column =
+        _mm256_shuffle_epi8(column_bits, _mm256_and_si256(_mm256_srli_epi16(v, 4), low_nibble));
+    // A row bit and the column bit meet where the byte is in the set. Bytes from 0x80 up have
+    // no column bit: they compare equal to it in the start set, where they belong, and are
+    // outside the other two.
+    const __m256i in_word = _mm256_and_si256(_mm256_shuffle_epi8(word_rows, lo), column);
+    const __m256i in_start = _mm256_and_si256(_mm256_shuffle_epi8(start_rows, lo), column);
+    const __m256i in_letter = _mm256_and_si256(_mm256_shuffle_epi8(letter_rows, lo), column);
+    return Masks32{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_word, zero))),
+                   static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_start, column))),
+                   ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_letter, zero))),
+                   static_cast<uint32_t>(_mm256_movemask_epi8(v))};
+}
+
+[[gnu::target("avx2")]] bool classify_avx2(const unsigned char* p, size_t blocks,
+                                           const VectorClasses& vc, MaskArrays masks) {
+    const __m256i word_rows =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(vc.word_rows)));
+    const __m256i start_rows = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(vc.start_rows)));
+    const __m256i letter_rows = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(vc.letter_rows)));
+    uint32_t high = 0;
     for (size_t b = 0; b < blocks; ++b, p += 64) {
-        uint64_t word = 0, start = 0, letter = 0;
-        for (int half = 0; half < 2; ++half) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
-            const __m256i lo = _mm256_and_si256(v, low_nibble);
-            const __m256i hi = _mm256_and_si256(_mm256_srli_epi16(v, 4), low_nibble);
-            const __m256i column = _mm256_shuffle_epi8(column_bits, hi);
-            // Zero where the byte is not in the set.
-            const __m256i in_word = _mm256_and_si256(_mm256_shuffle_epi8(word_rows, lo), column);
-            const __m256i in_start = _mm256_and_si256(_mm256_shuffle_epi8(start_rows, lo), column);
-            const __m256i in_letter =
-                _mm256_and_si256(_mm256_shuffle_epi8(letter_rows, lo), column);
-            const uint32_t w =
-                ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_word, zero)));
-            const auto top = static_cast<uint32_t>(_mm256_movemask_epi8(v));
-            high |= top;
-            const uint32_t s =
-                ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_start, zero))) |
-                top;
-            const uint32_t l =
-                ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_letter, zero)));
-            word |= uint64_t{w} << (32 * half);
-            start |= uint64_t{s} << (32 * half);
-            letter |= uint64_t{l} << (32 * half);
-        }
-        masks.word[b] = word;
-        masks.start[b] = start;
-        masks.letter[b] = letter;
+        const Masks32 first = classify32_avx2(p, word_rows, start_rows, letter_rows);
+        const Masks32 second = classify32_avx2(p + 32, word_rows, start_rows, letter_rows);
+        masks.other[b] = first.other | uint64_t{second.other} << 32;
+        masks.start[b] = first.start | uint64_t{second.start} << 32;
+        masks.letter[b] = first.letter | uint64_t{second.letter} << 32;
+        high |= first.high | second.high;
     }
     return high != 0;
 }
@@ -411,7 +416,7 @@ public:
         alignas(32) unsigned char tail[64] = {};
         std::memcpy(tail, bytes + 64 * full, n - 64 * full);
         return classify_best(tail, 1, vc,
-                             {masks_.word + full, masks_.start + full, masks_.letter + full}) ||
+                             {masks_.other + full, masks_.start + full, masks_.letter + full}) ||
                high;
     }
     const MaskArrays& masks() const { return masks_; }
@@ -500,7 +505,7 @@ private:
         // which is n at the latest.
         auto word_end = [&](size_t j) __attribute__((always_inline)) {
             for (;;) {
-                if (const uint64_t m = ~masks.word[j / 64] >> (j % 64))
+                if (const uint64_t m = masks.other[j / 64] >> (j % 64))
                     return j + static_cast<unsigned>(__builtin_ctzll(m));
                 j = (j / 64 + 1) * 64;
             }
@@ -589,7 +594,7 @@ private:
         while (i < n) {
             const size_t k = i / 64;
             const size_t block = 64 * k;
-            const uint64_t word_bits = masks.word[k];
+            const uint64_t other_bits = masks.other[k];
             const uint64_t letter_bits = masks.letter[k];
             uint64_t starts = masks.start[k] & (~uint64_t{0} << (i - block));
             while (starts) {
@@ -597,7 +602,7 @@ private:
                 i = block + r;
                 if ((letter_bits >> r) & 1) {
                     // A word: it ends at the first byte after r that continues none.
-                    const uint64_t rest = ~word_bits & (~uint64_t{1} << r);
+                    const uint64_t rest = other_bits & (~uint64_t{1} << r);
                     const size_t end = rest ? block + static_cast<unsigned>(__builtin_ctzll(rest))
                                             : word_end(block + 64);
                     const unsigned char first = bytes[i];
@@ -819,6 +824,7 @@ ScanMasks scan_masks(const Grammar& grammar, const unsigned char (&bytes)[64], b
     ScanMasks m;
     m.high = (wide ? classify_avx2 : classify_sse2)(bytes, 1, grammar.vectors,
                                                     {&m.word, &m.start, &m.letter});
+    m.word = ~m.word; // the classification keeps the bytes outside words
     return m;
 }
 
