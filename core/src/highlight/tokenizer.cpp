@@ -489,13 +489,11 @@ private:
         // Takes the end of the tokens and returns the new one, so that the cursor itself
         // never has to be in memory.
         auto hand_on = [&](Span* end) {
-            for (Span* t = tokens; t != end; ++t)
-                t->start += base;
             out(tokens, static_cast<size_t>(end - tokens));
             return tokens;
         };
         auto token = [&](size_t from, size_t to, Token cls) __attribute__((always_inline)) {
-            new (cursor++) Span{SpanStyle::token, static_cast<uint32_t>(from),
+            new (cursor++) Span{SpanStyle::token, base + static_cast<uint32_t>(from),
                                 static_cast<uint32_t>(to - from), static_cast<uint32_t>(cls)};
             if (cursor == tokens + buffered) cursor = hand_on(cursor);
         };
