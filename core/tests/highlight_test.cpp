@@ -499,7 +499,7 @@ TEST(HighlightTokenize, ScanMasksMatchTheClassTableEitherWay) {
                         if (cls & rule_starts) expected.start |= bit;
                         if ((cls & (rule_starts & ~highlight::k_digit)) == highlight::k_word_start)
                             expected.letter |= bit;
-                        expected.high = expected.high || b >= 0x80;
+                        if (b >= 0x80) expected.high |= bit;
                     }
                     const highlight::ScanMasks got = highlight::scan_masks(g, block, wide);
                     const std::string where = std::string(g.name) + (wide ? " avx2" : " sse2") +

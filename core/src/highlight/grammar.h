@@ -82,14 +82,14 @@ VectorClasses vector_classes(const std::array<uint8_t, 256>& classes);
 
 // What the tokenizer scans by, for 64 bytes of code: bit k of word is set when bytes[k]
 // continues a word, of start when a rule may start there, of letter when a word starts there
-// and no other rule can; high tells whether any byte is from 0x80 up. There are two ways to
+// and no other rule can, of high when it is from 0x80 up. There are two ways to
 // compute them, with AVX2 (`wide`, only on processors that have it) and with SSE2; the
 // tokenizer uses the best one the processor has, and tests hold both to Grammar::classes.
 struct ScanMasks {
     uint64_t word = 0;
     uint64_t start = 0;
     uint64_t letter = 0;
-    bool high = false;
+    uint64_t high = 0;
 };
 bool wide_scan_available();
 ScanMasks scan_masks(const Grammar& grammar, const unsigned char (&bytes)[64], bool wide);

@@ -144,61 +144,32 @@ template <class Text> size_t find_byte(const Text& t, unsigned char ch, size_t f
     return hit ? static_cast<size_t>(static_cast<const unsigned char*>(hit) - t.bytes) : t.n;
 }
 
-// The steps of a Utf8Text, found in one pass that is also the test for ASCII code. A document
-// has many code blocks, so each thread keeps its list for the next block instead of allocating
-// one per block; a list grown for a very large block is given back afterwards rather than held
-// for the life of the thread.
+// The steps of a Utf8Text. A document has many code blocks, so each thread keeps its list for
+// the next block instead of allocating one per block; a list grown for a very large block is
+// given back afterwards rather than held for the life of the thread.
 class StepBuffer {
 public:
     static constexpr size_t kept_steps = size_t{1} << 16;
 
-    // Scans s; false when it is all ASCII (and no steps are needed).
-    bool scan(std::string_view s) {
+    // Lists the steps of p[0, 64 * blocks), whose bytes from 0x80 up the classification
+    // marked in high (one mask per 64 bytes). Code is mostly ASCII, so most masks are empty.
+    void collect(const unsigned char* p, const uint64_t* high, size_t blocks) {
         steps_.clear();
-        const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-        const size_t n = s.size();
-        size_t i = 0;
-        bool high = false;
         uint32_t lag = 0;
-        auto step = [&](size_t at) {
-            const unsigned char b = p[at];
-            if ((b & 0xC0) == 0x80) {
-                ++lag;
-            } else if (b >= 0xF0) {
-                --lag;
-            } else {
-                return;
-            }
-            steps_.push_back(Step{static_cast<uint32_t>(at + 1), lag});
-        };
-        // Sixteen bytes at a time, and first a test of 64 at once for the common case of none
-        // from 0x80 up; in the rare block with such bytes, only those are looked at.
-        for (;;) {
-            while (i + 64 <= n) {
-                const auto* q = reinterpret_cast<const __m128i*>(p + i);
-                const __m128i any =
-                    _mm_or_si128(_mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
-                                 _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)));
-                if (_mm_movemask_epi8(any) != 0) break;
-                i += 64;
-            }
-            if (i + 16 > n) break;
-            const size_t stop = i + 64 <= n ? i + 64 : n - (n - i) % 16;
-            for (; i < stop; i += 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-                for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(v)); mask;
-                     mask &= mask - 1) {
-                    high = true;
-                    step(i + static_cast<size_t>(__builtin_ctz(mask)));
+        for (size_t k = 0; k < blocks; ++k) {
+            for (uint64_t m = high[k]; m; m &= m - 1) {
+                const size_t at = 64 * k + static_cast<unsigned>(__builtin_ctzll(m));
+                const unsigned char b = p[at];
+                if ((b & 0xC0) == 0x80) {
+                    ++lag;
+                } else if (b >= 0xF0) {
+                    --lag;
+                } else {
+                    continue;
                 }
+                steps_.push_back(Step{static_cast<uint32_t>(at + 1), lag});
             }
         }
-        for (; i < n; ++i) {
-            if (p[i] < 0x80) continue;
-            high = true;
-            step(i);
-        }
-        return high;
     }
     const Step* begin() const { return steps_.data(); }
     const Step* end() const { return steps_.data() + steps_.size(); }
@@ -312,33 +283,37 @@ classify16(__m128i v, const VectorClasses& vc, unsigned& word, unsigned& start, 
 
 // Bit k of other[b] is set when byte 64 * b + k does not continue a word (the tokenizer looks
 // for the end of words), of start[b] when a rule may start there, of letter[b] when a word
-// starts there and no other rule can.
+// starts there and no other rule can, of high[b] when it is from 0x80 up.
 struct MaskArrays {
     uint64_t* other;
     uint64_t* start;
     uint64_t* letter;
+    uint64_t* high;
 };
 
 // Classifies bytes[0, 64 * blocks) into masks[0, blocks).
 // Returns whether any of the bytes is from 0x80 up.
 bool classify_sse2(const unsigned char* p, size_t blocks, const VectorClasses& vc,
                    MaskArrays masks) {
-    unsigned high = 0;
+    uint64_t any = 0;
     for (size_t b = 0; b < blocks; ++b, p += 64) {
-        uint64_t word = 0, start = 0, letter = 0;
+        uint64_t word = 0, start = 0, letter = 0, high = 0;
         for (int k = 0; k < 4; ++k) {
             unsigned w, s, l;
-            high |= classify16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), vc, w,
-                               s, l);
+            const unsigned h = classify16(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), vc, w, s, l);
             word |= uint64_t{w} << (16 * k);
             start |= uint64_t{s} << (16 * k);
             letter |= uint64_t{l} << (16 * k);
+            high |= uint64_t{h} << (16 * k);
         }
         masks.other[b] = ~word;
         masks.start[b] = start;
         masks.letter[b] = letter;
+        masks.high[b] = high;
+        any |= high;
     }
-    return high != 0;
+    return any != 0;
 }
 
 // The masks of 32 bytes, as they appear in MaskArrays, and the bytes from 0x80 up.
@@ -380,16 +355,18 @@ struct Masks32 {
         _mm_load_si128(reinterpret_cast<const __m128i*>(vc.start_rows)));
     const __m256i letter_rows = _mm256_broadcastsi128_si256(
         _mm_load_si128(reinterpret_cast<const __m128i*>(vc.letter_rows)));
-    uint32_t high = 0;
+    uint64_t any = 0;
     for (size_t b = 0; b < blocks; ++b, p += 64) {
         const Masks32 first = classify32_avx2(p, word_rows, start_rows, letter_rows);
         const Masks32 second = classify32_avx2(p + 32, word_rows, start_rows, letter_rows);
         masks.other[b] = first.other | uint64_t{second.other} << 32;
         masks.start[b] = first.start | uint64_t{second.start} << 32;
         masks.letter[b] = first.letter | uint64_t{second.letter} << 32;
-        high |= first.high | second.high;
+        const uint64_t high = first.high | uint64_t{second.high} << 32;
+        masks.high[b] = high;
+        any |= high;
     }
-    return high != 0;
+    return any != 0;
 }
 
 using Classify = bool (*)(const unsigned char*, size_t, const VectorClasses&, MaskArrays);
@@ -408,25 +385,29 @@ public:
     // Returns whether any byte is from 0x80 up.
     bool classify(const unsigned char* bytes, size_t n, const VectorClasses& vc) {
         const size_t full = n / 64;
-        if (buffer_.size() < 3 * (full + 1)) buffer_.resize(3 * (full + 1));
+        blocks_ = full + 1;
+        if (buffer_.size() < 4 * blocks_) buffer_.resize(4 * blocks_);
         uint64_t* const p = buffer_.data();
-        masks_ = {p, p + full + 1, p + 2 * (full + 1)};
+        masks_ = {p, p + blocks_, p + 2 * blocks_, p + 3 * blocks_};
         const bool high = classify_best(bytes, full, vc, masks_);
         // A zero byte is in no set, so padding the rest with zeros changes nothing.
         alignas(32) unsigned char tail[64] = {};
         std::memcpy(tail, bytes + 64 * full, n - 64 * full);
         return classify_best(tail, 1, vc,
-                             {masks_.other + full, masks_.start + full, masks_.letter + full}) ||
+                             {masks_.other + full, masks_.start + full, masks_.letter + full,
+                              masks_.high + full}) ||
                high;
     }
+    size_t blocks() const { return blocks_; }
     const MaskArrays& masks() const { return masks_; }
     void release_if_large() {
-        if (buffer_.size() > 3 * kept_blocks) std::vector<uint64_t>().swap(buffer_);
+        if (buffer_.size() > 4 * kept_blocks) std::vector<uint64_t>().swap(buffer_);
     }
 
 private:
     std::vector<uint64_t> buffer_;
     MaskArrays masks_{};
+    size_t blocks_ = 0;
 };
 
 // The first position at or after j that holds a, b or c, or n.
@@ -734,7 +715,8 @@ void tokenize_with(const Grammar& grammar, std::string_view code, uint32_t base,
         Tokenizer<AsciiText>(grammar, AsciiText{bytes, code.size()}, mask_buffer.masks())
             .run(base, out);
     } else {
-        steps.scan(code);
+        // Past the end, the padded last block has no byte from 0x80 up.
+        steps.collect(bytes, mask_buffer.masks().high, mask_buffer.blocks());
         Utf16Offsets utf16(steps.begin(), steps.end());
         auto convert = [&](Span* tokens, size_t count) {
             utf16.convert(tokens, count, base);
@@ -820,8 +802,8 @@ bool wide_scan_available() {
 ScanMasks scan_masks(const Grammar& grammar, const unsigned char (&bytes)[64], bool wide) {
     if (wide && !wide_scan_available()) std::abort();
     ScanMasks m;
-    m.high = (wide ? classify_avx2 : classify_sse2)(bytes, 1, grammar.vectors,
-                                                    {&m.word, &m.start, &m.letter});
+    (wide ? classify_avx2 : classify_sse2)(bytes, 1, grammar.vectors,
+                                           {&m.word, &m.start, &m.letter, &m.high});
     m.word = ~m.word; // the classification keeps the bytes outside words
     return m;
 }
