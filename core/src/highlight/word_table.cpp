@@ -36,6 +36,11 @@ WordTable::WordTable(const std::vector<std::string_view>& keywords,
                                [&](const Entry& a, const Entry& b) { return key(a) == key(b); }),
                    entries_.end());
     if (entries_.size() > 255) std::abort(); // slots hold entry numbers in a byte
+    // Words longer than eight bytes are found only by find_slow; the top bit of their first
+    // byte, which no word has, keeps the quick comparison from taking an eight-byte word for
+    // one of them. Slots are placed by the word itself.
+    for (Entry& e : entries_)
+        if (e.hi != 0) e.lo ^= long_mark;
 
     // Look for a multiplier that gives every word a slot of its own, in a table with room to
     // spare so that one is found in a few tries; a fixed sequence of candidates keeps the
@@ -60,7 +65,8 @@ WordTable::WordTable(const std::vector<std::string_view>& keywords,
             taken.clear();
             bool clash = false;
             for (size_t k = 1; k < entries_.size() && !clash; ++k) {
-                const uint32_t s = index(entries_[k].lo, entries_[k].hi, multiplier_, shift_);
+                const uint32_t s = index(entries_[k].lo ^ (entries_[k].hi ? long_mark : 0),
+                                         entries_[k].hi, multiplier_, shift_);
                 clash = slots_[s] != 0;
                 slots_[s] = static_cast<uint8_t>(k);
                 taken.push_back(s);

@@ -29,6 +29,8 @@ private:
         uint64_t lo = 0, hi = 0; // the word's bytes, zero-padded to 16
         int cls = -1;            // the entry of empty slots is all zero and matches no word
     };
+    // Set in the stored first eight bytes of a word longer than eight (see the constructor).
+    static constexpr uint64_t long_mark = 0x80;
     static uint32_t index(uint64_t lo, uint64_t hi, uint64_t multiplier, unsigned shift) {
         const uint64_t key = lo ^ (hi * 0x9E3779B97F4A7C15ull);
         return static_cast<uint32_t>((key * multiplier) >> shift);
@@ -52,7 +54,7 @@ public:
             std::memcpy(&lo, bytes + i, 8);
             lo &= low_bytes[len];
             const Entry& e = entries_[slots_[index(lo, 0, multiplier_, shift_)]];
-            return e.lo == lo && e.hi == 0 ? e.cls : -1;
+            return e.lo == lo ? e.cls : -1;
         }
 
     private:
@@ -81,7 +83,7 @@ public:
             std::memcpy(&lo, buf, 8);
             std::memcpy(&hi, buf + 8, 8);
             const Entry& e = entries_[slots_[index(lo, hi, multiplier_, shift_)]];
-            return e.lo == lo && e.hi == hi ? e.cls : -1;
+            return e.lo == (hi ? lo ^ long_mark : lo) && e.hi == hi ? e.cls : -1;
         }
 
         const uint32_t* by_first_;
