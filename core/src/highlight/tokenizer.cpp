@@ -380,7 +380,7 @@ const Classify classify_best = __builtin_cpu_supports("avx2") ? classify_avx2 : 
 // the next block; one grown for a very large block is given back afterwards.
 class MaskBuffer {
 public:
-    static constexpr size_t kept_blocks = size_t{1} << 12;
+    static constexpr size_t kept_blocks = size_t{1} << 15; // 2 MiB of code, 1 MiB of masks
 
     // Returns whether any byte is from 0x80 up.
     bool classify(const unsigned char* bytes, size_t n, const VectorClasses& vc) {
