@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -468,6 +469,115 @@ TEST(HighlightTokenize, SymbolsBeyondAsciiOnlyShiftOffsets) {
             }
             ASSERT_EQ(highlight::tokenize(g, code), highlight::tokenize(g, twin))
                 << g.name << ": " << code;
+        }
+    }
+}
+
+// The tokenizer passes over code by bit masks computed 64 bytes at a time, with AVX2 where the
+// processor has it and SSE2 elsewhere. Both must give exactly the classes of the grammar's
+// table for every byte value at every position in a block, or rule starts would be skipped.
+TEST(HighlightTokenize, ScanMasksMatchTheClassTableEitherWay) {
+    constexpr uint8_t rule_starts = highlight::k_line | highlight::k_block | highlight::k_quote |
+                                    highlight::k_digit | highlight::k_word_start |
+                                    highlight::k_non_ascii;
+    std::vector<bool> ways = {false};
+    if (highlight::wide_scan_available()) ways.push_back(true);
+    for (const Grammar& g : highlight::grammars()) {
+        for (bool wide : ways) {
+            // Every byte value lands on every position of a block once over the rotations.
+            for (int rotation = 0; rotation < 64; ++rotation) {
+                for (int quarter = 0; quarter < 4; ++quarter) {
+                    unsigned char block[64];
+                    highlight::ScanMasks expected;
+                    for (int k = 0; k < 64; ++k) {
+                        const auto b =
+                            static_cast<unsigned char>(64 * quarter + (k + rotation) % 64);
+                        block[k] = b;
+                        const uint8_t cls = g.classes[b];
+                        const uint64_t bit = uint64_t{1} << k;
+                        if (cls & highlight::k_word) expected.word |= bit;
+                        if (cls & rule_starts) expected.start |= bit;
+                        if ((cls & (rule_starts & ~highlight::k_digit)) == highlight::k_word_start)
+                            expected.letter |= bit;
+                        if (b >= 0x80) expected.high |= bit;
+                    }
+                    const highlight::ScanMasks got = highlight::scan_masks(g, block, wide);
+                    const std::string where = std::string(g.name) + (wide ? " avx2" : " sse2") +
+                                              " quarter " + std::to_string(quarter) + " rotation " +
+                                              std::to_string(rotation);
+                    ASSERT_EQ(got.word, expected.word) << where;
+                    ASSERT_EQ(got.start, expected.start) << where;
+                    ASSERT_EQ(got.letter, expected.letter) << where;
+                    ASSERT_EQ(got.high, expected.high) << where;
+                }
+            }
+        }
+    }
+}
+
+// Words, strings, comments and the runs between them cross the 64-byte blocks the masks come
+// in. Moving the same code across those boundaries by leading spaces (which no rule looks at)
+// must move every token by as much and change nothing else.
+TEST(HighlightTokenize, BlockBoundariesChangeNothing) {
+    const std::string long_word(150, 'w');
+    const std::string code = "def " + long_word + "(x):  # a comment that runs on\n" +
+                             "    '''doc\nstring''' + \"s\\\"q\" + `tick\nstring` /* block\n*/\n" +
+                             "    return Foo (" + long_word + ", 0x1F, 1.5e3, @at, $d, Self)\n" +
+                             "    if x: yield None\n";
+    for (const Grammar& g : highlight::grammars()) {
+        const std::vector<CodeToken> base = highlight::tokenize(g, code);
+        ASSERT_FALSE(base.empty()) << g.name;
+        for (size_t shift = 1; shift <= 130; ++shift) {
+            std::vector<CodeToken> expected = base;
+            for (CodeToken& t : expected)
+                t.start += static_cast<uint32_t>(shift);
+            ASSERT_EQ(highlight::tokenize(g, std::string(shift, ' ') + code), expected)
+                << g.name << " shifted by " << shift;
+        }
+    }
+}
+
+// Code that ends anywhere in a block: a word, a string or a comment cut off by the end stops
+// there, and every token that ended before the cut is as in the whole code.
+TEST(HighlightTokenize, CodeMayEndAnywhereInABlock) {
+    const std::string code = "let value = compute(\"text\", 42) // note\n"
+                             "return Value::new(identifier_that_is_long, 'c') /* x */ if\n";
+    for (const Grammar& g : highlight::grammars()) {
+        const std::vector<CodeToken> whole = highlight::tokenize(g, code);
+        for (size_t len = 0; len <= code.size(); ++len) {
+            const std::vector<CodeToken> cut = highlight::tokenize(g, code.substr(0, len));
+            for (const CodeToken& t : cut)
+                ASSERT_LE(t.start + t.length, len) << g.name << " cut at " << len;
+            // Tokens that end before the last byte of the cut (so that the cut cannot have
+            // changed what follows them) are the same.
+            for (const CodeToken& t : whole) {
+                if (t.start + t.length + 1 >= len) break;
+                ASSERT_NE(std::find(cut.begin(), cut.end(), t), cut.end())
+                    << g.name << " cut at " << len << ": token at " << t.start;
+            }
+        }
+    }
+}
+
+// The ASCII and the UTF-8 paths on code longer than a block, so that words and strings cross
+// blocks: a leading "é" must only shift the tokens.
+TEST(HighlightTokenize, AsciiAndUtf8PathsAgreeAcrossBlocks) {
+    const std::string alphabet = "aZ_$@-#/*'\"`\\ \t\n(0x1.e9Ifnletword   ";
+    uint32_t seed = 777;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    for (const Grammar& g : highlight::grammars()) {
+        for (int round = 0; round < 60; ++round) {
+            std::string code;
+            const size_t len = 60 + next() % 300;
+            for (size_t k = 0; k < len; ++k)
+                code += alphabet[next() % alphabet.size()];
+            std::vector<CodeToken> expected = highlight::tokenize(g, code);
+            for (CodeToken& t : expected)
+                t.start += 2;
+            ASSERT_EQ(highlight::tokenize(g, "é\n" + code), expected) << g.name << ": " << code;
         }
     }
 }

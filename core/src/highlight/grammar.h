@@ -15,6 +15,31 @@
 
 namespace sorbak::highlight {
 
+// Two sets of bytes in the form that vector code tests: those that continue a word and those
+// where a rule may start.
+struct VectorClasses {
+    // For processors with byte shuffles: row[b & 15] has bit (b >> 4) set when the ASCII byte b
+    // is in the set, so that two table lookups and a test classify each byte.
+    alignas(16) uint8_t word_rows[16];
+    alignas(16) uint8_t start_rows[16];
+    alignas(16) uint8_t letter_rows[16]; // where a word starts and no other rule can
+
+    // For the others, compares with single bytes: the bytes beyond those that every grammar
+    // shares (ASCII letters, digits, "$" and "_" continue a word; those and every byte from
+    // 0x80 up may start a rule; letters, "$" and "_" start a word and nothing else), each
+    // repeated sixteen times. Unused entries repeat a byte that is already in the set, which
+    // changes nothing.
+    static constexpr size_t word_slots = 1;   // "-" in style sheets
+    static constexpr size_t start_slots = 5;  // comment markers, quotes and "@"
+    static constexpr size_t letter_slots = 1; // "@"
+    struct alignas(16) Splat {
+        uint8_t bytes[16];
+    };
+    Splat word[word_slots];
+    Splat start[start_slots];
+    Splat letter[letter_slots];
+};
+
 struct Grammar {
     std::string_view name;
     std::string_view block_open; // empty when the grammar has no block comment
@@ -32,22 +57,42 @@ struct Grammar {
 
     // Lookup built from keywords and types.
     WordTable words;
-    // What each byte can be to the tokenizer (byte_classes), so that its main loop needs one
-    // load and one test to pass over a byte that starts no rule.
+    // What each byte can be to the tokenizer (byte_classes): one load and one test tell what
+    // may start at a byte.
     std::array<uint8_t, 256> classes{};
+    // The same classes for sixteen bytes at once (vector_classes): the tokenizer classifies
+    // code in blocks of 64 bytes and passes runs of punctuation and the rest of a word with a
+    // single bit scan instead of a test per byte.
+    VectorClasses vectors;
 };
 
 // Bits of Grammar::classes.
 enum : uint8_t {
-    k_word = 1,        // continues a word (a digit too)
-    k_word_start = 2,  // starts a word
-    k_digit = 4,       // 0-9
-    k_line = 8,        // first character of a line-comment marker
-    k_block = 16,      // first character of the block-comment opener
-    k_quote = 32,      // a quote character
-    k_non_ascii = 64,  // a byte from 0x80 up: the start of a character to decode
+    k_word = 1,       // continues a word (a digit too)
+    k_word_start = 2, // starts a word
+    k_digit = 4,      // 0-9
+    k_line = 8,       // first character of a line-comment marker
+    k_block = 16,     // first character of the block-comment opener
+    k_quote = 32,     // a quote character
+    k_non_ascii = 64, // a byte from 0x80 up: the start of a character to decode
 };
 std::array<uint8_t, 256> byte_classes(const Grammar& grammar);
+// Built from classes; aborts when they need more compares than VectorClasses has room for.
+VectorClasses vector_classes(const std::array<uint8_t, 256>& classes);
+
+// What the tokenizer scans by, for 64 bytes of code: bit k of word is set when bytes[k]
+// continues a word, of start when a rule may start there, of letter when a word starts there
+// and no other rule can, of high when it is from 0x80 up. There are two ways to
+// compute them, with AVX2 (`wide`, only on processors that have it) and with SSE2; the
+// tokenizer uses the best one the processor has, and tests hold both to Grammar::classes.
+struct ScanMasks {
+    uint64_t word = 0;
+    uint64_t start = 0;
+    uint64_t letter = 0;
+    uint64_t high = 0;
+};
+bool wide_scan_available();
+ScanMasks scan_masks(const Grammar& grammar, const unsigned char (&bytes)[64], bool wide);
 
 // A token: offsets and length in UTF-16 code units from the first character of the code.
 struct CodeToken {

@@ -125,6 +125,7 @@ Grammar make(const Settings& s) {
     g.css_words = s.name == "css";
     g.words = WordTable(g.keywords, g.types);
     g.classes = byte_classes(g);
+    g.vectors = vector_classes(g.classes);
     return g;
 }
 

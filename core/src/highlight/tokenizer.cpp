@@ -3,17 +3,19 @@
 // Nothing is remembered between tokens except the position.
 //
 // Positions are byte indices into the UTF-8 code, always at the start of a character, and are
-// turned into UTF-16 offsets only where a token starts or ends. Every marker, quote and escape the rules
-// look for is ASCII, and an ASCII byte never occurs inside a multi-byte character, so comments
-// and strings are scanned byte by byte; only words and the character before a "#" or a digit
-// are decoded.
+// turned into UTF-16 offsets only where a token starts or ends. Every marker, quote and escape the
+// rules look for is ASCII, and an ASCII byte never occurs inside a multi-byte character, so
+// comments and strings are scanned byte by byte; only words and the character before a "#" or a
+// digit are decoded.
 #include "highlight/grammar.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <unicode/uchar.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -98,17 +100,35 @@ struct Utf8Text {
 // UTF-16 offsets count exactly as utf16_len does (a continuation byte adds no unit, a byte from
 // 0xF0 up two, any other one), so tokens always agree with the builder's running position.
 // Only the bytes that change the difference between the two counts are listed, and code is
-// mostly ASCII, so the list is short. Offsets must be asked for in increasing order (tokens
-// come in order), so a cursor walks the list.
+// mostly ASCII, so the list is short. Tokens come in order, so a cursor walks the list.
 class Utf16Offsets {
 public:
     Utf16Offsets(const Step* begin, const Step* end) : step_(begin), end_(end) {}
 
-    // The UTF-16 offset of byte position i.
-    uint32_t operator()(uint32_t i) {
-        while (step_ != end_ && step_->pos <= i)
-            lag_ = (step_++)->lag;
-        return i - lag_;
+    // Turns the byte offsets of `token` spans (relative to base) into UTF-16 ones. The
+    // cursor is copied into locals: stores to the spans could otherwise change it, as far as
+    // the compiler can tell, and it would be loaded again for every offset.
+    void convert(Span* spans, size_t count, uint32_t base) {
+        const Step* step = step_;
+        const Step* const end = end_;
+        uint32_t lag = lag_;
+        auto utf16 = [&](uint32_t i) {
+            while (step != end && step->pos <= i)
+                lag = (step++)->lag;
+            return i - lag;
+        };
+        for (Span* s = spans; s != spans + count; ++s) {
+            // Most tokens have no listed byte up to their end: only the lag applies.
+            if (step == end || s->start - base + s->len < step->pos) {
+                s->start -= lag;
+                continue;
+            }
+            const uint32_t start = utf16(s->start - base);
+            s->len = utf16(s->start - base + s->len) - start;
+            s->start = base + start;
+        }
+        step_ = step;
+        lag_ = lag;
     }
 
 private:
@@ -124,61 +144,32 @@ template <class Text> size_t find_byte(const Text& t, unsigned char ch, size_t f
     return hit ? static_cast<size_t>(static_cast<const unsigned char*>(hit) - t.bytes) : t.n;
 }
 
-// The steps of a Utf8Text, found in one pass that is also the test for ASCII code. A document
-// has many code blocks, so each thread keeps its list for the next block instead of allocating
-// one per block; a list grown for a very large block is given back afterwards rather than held
-// for the life of the thread.
+// The steps of a Utf8Text. A document has many code blocks, so each thread keeps its list for
+// the next block instead of allocating one per block; a list grown for a very large block is
+// given back afterwards rather than held for the life of the thread.
 class StepBuffer {
 public:
     static constexpr size_t kept_steps = size_t{1} << 16;
 
-    // Scans s; false when it is all ASCII (and no steps are needed).
-    bool scan(std::string_view s) {
+    // Lists the steps of p[0, 64 * blocks), whose bytes from 0x80 up the classification
+    // marked in high (one mask per 64 bytes). Code is mostly ASCII, so most masks are empty.
+    void collect(const unsigned char* p, const uint64_t* high, size_t blocks) {
         steps_.clear();
-        const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-        const size_t n = s.size();
-        size_t i = 0;
-        bool high = false;
         uint32_t lag = 0;
-        auto step = [&](size_t at) {
-            const unsigned char b = p[at];
-            if ((b & 0xC0) == 0x80) {
-                ++lag;
-            } else if (b >= 0xF0) {
-                --lag;
-            } else {
-                return;
-            }
-            steps_.push_back(Step{static_cast<uint32_t>(at + 1), lag});
-        };
-        // Sixteen bytes at a time, and first a test of 64 at once for the common case of none
-        // from 0x80 up; in the rare block with such bytes, only those are looked at.
-        for (;;) {
-            while (i + 64 <= n) {
-                const auto* q = reinterpret_cast<const __m128i*>(p + i);
-                const __m128i any = _mm_or_si128(
-                    _mm_or_si128(_mm_loadu_si128(q), _mm_loadu_si128(q + 1)),
-                    _mm_or_si128(_mm_loadu_si128(q + 2), _mm_loadu_si128(q + 3)));
-                if (_mm_movemask_epi8(any) != 0) break;
-                i += 64;
-            }
-            if (i + 16 > n) break;
-            const size_t stop = i + 64 <= n ? i + 64 : n - (n - i) % 16;
-            for (; i < stop; i += 16) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-                for (auto mask = static_cast<unsigned>(_mm_movemask_epi8(v)); mask;
-                     mask &= mask - 1) {
-                    high = true;
-                    step(i + static_cast<size_t>(__builtin_ctz(mask)));
+        for (size_t k = 0; k < blocks; ++k) {
+            for (uint64_t m = high[k]; m; m &= m - 1) {
+                const size_t at = 64 * k + static_cast<unsigned>(__builtin_ctzll(m));
+                const unsigned char b = p[at];
+                if ((b & 0xC0) == 0x80) {
+                    ++lag;
+                } else if (b >= 0xF0) {
+                    --lag;
+                } else {
+                    continue;
                 }
+                steps_.push_back(Step{static_cast<uint32_t>(at + 1), lag});
             }
         }
-        for (; i < n; ++i) {
-            if (p[i] < 0x80) continue;
-            high = true;
-            step(i);
-        }
-        return high;
     }
     const Step* begin() const { return steps_.data(); }
     const Step* end() const { return steps_.data() + steps_.size(); }
@@ -242,86 +233,371 @@ bool is_number_byte(unsigned char b) {
     return b < 128 && b != '$' && ((ascii_classes[b] & a_word) || b == '.');
 }
 
+// --- sixty-four bytes at a time
+
+// The bytes a rule may start at, in Grammar::classes.
+constexpr uint8_t rule_starts = k_line | k_block | k_quote | k_digit | k_word_start | k_non_ascii;
+
+// The bytes that continue a word in every grammar: ASCII letters, digits, "$" and "_".
+constexpr bool shared_word_byte(int b) {
+    return (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '$' ||
+           b == '_';
+}
+
+// A byte that starts a word and no other rule: the tokenizer's most common case.
+constexpr bool is_letter_start(uint8_t cls) {
+    return (cls & (k_word_start | k_line | k_block | k_quote | k_non_ascii)) == k_word_start;
+}
+
+[[gnu::always_inline]] inline __m128i splat(const VectorClasses::Splat& s) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(s.bytes));
+}
+
+[[gnu::always_inline]] inline unsigned
+classify16(__m128i v, const VectorClasses& vc, unsigned& word, unsigned& start, unsigned& letter) {
+    // SSE2 compares bytes only as signed numbers: a range is tested by moving it to the
+    // bottom of the signed range and comparing once. Letters are folded to lower case first.
+    const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i alpha =
+        _mm_cmplt_epi8(_mm_add_epi8(folded, _mm_set1_epi8(static_cast<char>(128 - 'a'))),
+                       _mm_set1_epi8(-128 + 26));
+    const __m128i digit = _mm_cmplt_epi8(
+        _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(128 - '0'))), _mm_set1_epi8(-128 + 10));
+    __m128i l = _mm_or_si128(alpha, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('$')),
+                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+    const __m128i shared = _mm_or_si128(l, digit);
+    for (const VectorClasses::Splat& b : vc.letter)
+        l = _mm_or_si128(l, _mm_cmpeq_epi8(v, splat(b)));
+    __m128i w = shared;
+    for (const VectorClasses::Splat& b : vc.word)
+        w = _mm_or_si128(w, _mm_cmpeq_epi8(v, splat(b)));
+    // A byte from 0x80 up has its top bit set already, which is all that movemask reads.
+    __m128i s = _mm_or_si128(shared, v);
+    for (const VectorClasses::Splat& b : vc.start)
+        s = _mm_or_si128(s, _mm_cmpeq_epi8(v, splat(b)));
+    word = static_cast<unsigned>(_mm_movemask_epi8(w));
+    start = static_cast<unsigned>(_mm_movemask_epi8(s));
+    letter = static_cast<unsigned>(_mm_movemask_epi8(l));
+    return static_cast<unsigned>(_mm_movemask_epi8(v)); // the bytes from 0x80 up
+}
+
+// Bit k of other[b] is set when byte 64 * b + k does not continue a word (the tokenizer looks
+// for the end of words), of start[b] when a rule may start there, of letter[b] when a word
+// starts there and no other rule can, of high[b] when it is from 0x80 up.
+struct MaskArrays {
+    uint64_t* other;
+    uint64_t* start;
+    uint64_t* letter;
+    uint64_t* high;
+};
+
+// Classifies bytes[0, 64 * blocks) into masks[0, blocks).
+// Returns whether any of the bytes is from 0x80 up.
+bool classify_sse2(const unsigned char* p, size_t blocks, const VectorClasses& vc,
+                   MaskArrays masks) {
+    uint64_t any = 0;
+    for (size_t b = 0; b < blocks; ++b, p += 64) {
+        uint64_t word = 0, start = 0, letter = 0, high = 0;
+        for (int k = 0; k < 4; ++k) {
+            unsigned w, s, l;
+            const unsigned h = classify16(
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), vc, w, s, l);
+            word |= uint64_t{w} << (16 * k);
+            start |= uint64_t{s} << (16 * k);
+            letter |= uint64_t{l} << (16 * k);
+            high |= uint64_t{h} << (16 * k);
+        }
+        masks.other[b] = ~word;
+        masks.start[b] = start;
+        masks.letter[b] = letter;
+        masks.high[b] = high;
+        any |= high;
+    }
+    return any != 0;
+}
+
+// The masks of 32 bytes, as they appear in MaskArrays, and the bytes from 0x80 up.
+struct Masks32 {
+    uint32_t other, start, letter, high;
+};
+
+[[gnu::target("avx2"), gnu::always_inline]] inline Masks32 classify32_avx2(const unsigned char* q,
+                                                                           __m256i word_rows,
+                                                                           __m256i start_rows,
+                                                                           __m256i letter_rows) {
+    // Bit (b >> 4) of a byte b; none from 0x80 up, which no row lists.
+    const __m256i column_bits =
+        _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32,
+                         64, -128, 0, 0, 0, 0, 0, 0, 0, 0);
+    const __m256i low_nibble = _mm256_set1_epi8(0x0F);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+    const __m256i lo = _mm256_and_si256(v, low_nibble);
+    const __m256i column =
+        _mm256_shuffle_epi8(column_bits, _mm256_and_si256(_mm256_srli_epi16(v, 4), low_nibble));
+    // A row bit and the column bit meet where the byte is in the set. Bytes from 0x80 up have
+    // no column bit: they compare equal to it in the start set, where they belong, and are
+    // outside the other two.
+    const __m256i in_word = _mm256_and_si256(_mm256_shuffle_epi8(word_rows, lo), column);
+    const __m256i in_start = _mm256_and_si256(_mm256_shuffle_epi8(start_rows, lo), column);
+    const __m256i in_letter = _mm256_and_si256(_mm256_shuffle_epi8(letter_rows, lo), column);
+    return Masks32{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_word, zero))),
+                   static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_start, column))),
+                   ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_letter, zero))),
+                   static_cast<uint32_t>(_mm256_movemask_epi8(v))};
+}
+
+[[gnu::target("avx2")]] bool classify_avx2(const unsigned char* p, size_t blocks,
+                                           const VectorClasses& vc, MaskArrays masks) {
+    const __m256i word_rows =
+        _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(vc.word_rows)));
+    const __m256i start_rows = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(vc.start_rows)));
+    const __m256i letter_rows = _mm256_broadcastsi128_si256(
+        _mm_load_si128(reinterpret_cast<const __m128i*>(vc.letter_rows)));
+    uint64_t any = 0;
+    for (size_t b = 0; b < blocks; ++b, p += 64) {
+        const Masks32 first = classify32_avx2(p, word_rows, start_rows, letter_rows);
+        const Masks32 second = classify32_avx2(p + 32, word_rows, start_rows, letter_rows);
+        masks.other[b] = first.other | uint64_t{second.other} << 32;
+        masks.start[b] = first.start | uint64_t{second.start} << 32;
+        masks.letter[b] = first.letter | uint64_t{second.letter} << 32;
+        const uint64_t high = first.high | uint64_t{second.high} << 32;
+        masks.high[b] = high;
+        any |= high;
+    }
+    return any != 0;
+}
+
+using Classify = bool (*)(const unsigned char*, size_t, const VectorClasses&, MaskArrays);
+
+// Chosen once for the processor: AVX2 where it exists, SSE2 (which every x86-64 has) elsewhere.
+const Classify classify_best = __builtin_cpu_supports("avx2") ? classify_avx2 : classify_sse2;
+
+// The masks of a whole code block, one set per 64 bytes, and one more set past the end: the
+// bits of bytes past the end are in no mask, so that a search for a byte outside a word stops
+// at the end, and a search for a rule start runs into it. Each thread keeps its buffer for
+// the next block; one grown for a very large block is given back afterwards.
+class MaskBuffer {
+public:
+    static constexpr size_t kept_blocks = size_t{1} << 15; // 2 MiB of code, 1 MiB of masks
+
+    // Returns whether any byte is from 0x80 up.
+    bool classify(const unsigned char* bytes, size_t n, const VectorClasses& vc) {
+        const size_t full = n / 64;
+        blocks_ = full + 1;
+        if (buffer_.size() < 4 * blocks_) buffer_.resize(4 * blocks_);
+        uint64_t* const p = buffer_.data();
+        masks_ = {p, p + blocks_, p + 2 * blocks_, p + 3 * blocks_};
+        const bool high = classify_best(bytes, full, vc, masks_);
+        // A zero byte is in no set, so padding the rest with zeros changes nothing.
+        alignas(32) unsigned char tail[64] = {};
+        std::memcpy(tail, bytes + 64 * full, n - 64 * full);
+        return classify_best(tail, 1, vc,
+                             {masks_.other + full, masks_.start + full, masks_.letter + full,
+                              masks_.high + full}) ||
+               high;
+    }
+    size_t blocks() const { return blocks_; }
+    const MaskArrays& masks() const { return masks_; }
+    void release_if_large() {
+        if (buffer_.size() > 4 * kept_blocks) std::vector<uint64_t>().swap(buffer_);
+    }
+
+private:
+    std::vector<uint64_t> buffer_;
+    MaskArrays masks_{};
+    size_t blocks_ = 0;
+};
+
+// The first position at or after j that holds a, b or c, or n.
+inline size_t find_any(const unsigned char* bytes, size_t n, size_t j, unsigned char a,
+                       unsigned char b, unsigned char c) {
+    const __m128i va = _mm_set1_epi8(static_cast<char>(a));
+    const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
+    const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
+    for (; j + 16 <= n; j += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)),
+                                         _mm_cmpeq_epi8(v, vc));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
+            return j + static_cast<size_t>(__builtin_ctz(mask));
+    }
+    for (; j < n; ++j)
+        if (bytes[j] == a || bytes[j] == b || bytes[j] == c) return j;
+    return n;
+}
+
 // --- the rules
+
+// Tokens are handed on in batches of at most this many.
+constexpr size_t buffered = 256;
 
 template <class Text> class Tokenizer {
 public:
-    Tokenizer(const Grammar& g, const Text& text)
-        : g_(g), c_(text), n_(text.n), cls_(g.classes.data()) {}
+    Tokenizer(const Grammar& g, const Text& text, const MaskArrays& masks)
+        : g_(g), c_(text), n_(text.n), masks_(masks) {}
 
-    template <class Emit> void run(Emit&& emit) {
-        auto token = [&](size_t from, size_t to, Token cls) {
-            const uint32_t start = c_.offset(from);
-            emit(start, c_.offset(to) - start, cls);
-        };
-        constexpr uint8_t rule_starts =
-            k_line | k_block | k_quote | k_digit | k_word_start | k_non_ascii;
+    // Calls out(tokens, count) with the tokens found as `token` spans, in order, a few dozen
+    // at a time; their offsets (plus base) and lengths count bytes.
+    template <class Out> void run(uint32_t base, Out& out) {
+        if (g_.call_detection) {
+            if (g_.capitalized_types) return run<true, true>(base, out);
+            return run<true, false>(base, out);
+        }
+        if (g_.capitalized_types) return run<false, true>(base, out);
+        return run<false, false>(base, out);
+    }
+
+private:
+    // The scanning state lives in locals rather than in the object, whose address the rules
+    // out of line see, so that it stays in registers, and the grammar's switches that words
+    // test are template arguments, so that they take none.
+    template <bool call_detection, bool capitalized_types, class Out>
+    void run(uint32_t base, Out& out) {
         constexpr uint8_t markers = k_line | k_block | k_quote;
-        const unsigned char* const bytes = c_.bytes; // see word()
-        const uint8_t* const classes = cls_;
+        const unsigned char* const bytes = c_.bytes;
+        const uint8_t* const classes = g_.classes.data();
         const size_t n = n_;
-        size_t i = 0;
-        while (i < n) {
+        if (n == 0) return;
+        const WordTable::Probe words = g_.words.probe();
+
+        // Uninitialized storage: Span's initializers would clear the whole buffer per block.
+        // The base is added when a batch is handed on, which keeps it out of the registers.
+        alignas(Span) unsigned char storage[buffered * sizeof(Span)];
+        Span* const tokens = reinterpret_cast<Span*>(storage);
+        Span* cursor = tokens;
+        // Takes the end of the tokens and returns the new one, so that the cursor itself
+        // never has to be in memory.
+        auto hand_on = [&](Span* end) {
+            out(tokens, static_cast<size_t>(end - tokens));
+            return tokens;
+        };
+        auto token = [&](size_t from, size_t to, Token cls) __attribute__((always_inline)) {
+            new (cursor++) Span{SpanStyle::token, base + static_cast<uint32_t>(from),
+                                static_cast<uint32_t>(to - from), static_cast<uint32_t>(cls)};
+            if (cursor == tokens + buffered) cursor = hand_on(cursor);
+        };
+
+        const MaskArrays masks = masks_;
+        // The first position at or after j (up to n) that does not continue an ASCII word,
+        // which is n at the latest.
+        auto word_end = [&](size_t j) __attribute__((always_inline)) {
+            for (;;) {
+                if (const uint64_t m = masks.other[j / 64] >> (j % 64))
+                    return j + static_cast<unsigned>(__builtin_ctzll(m));
+                j = (j / 64 + 1) * 64;
+            }
+        };
+
+        // The word from i to j, whose first character is first: a keyword, a type, a function
+        // call, a capitalized type, or nothing. j is where its ASCII part ends; returns where
+        // the word ends.
+        auto word = [&](size_t i, size_t j, char32_t first) __attribute__((always_inline)) {
+            bool ascii = first < 128;
+            if constexpr (!Text::ascii) {
+                if (j < n && bytes[j] >= 0x80) [[unlikely]] {
+                    const size_t end = word_tail(j);
+                    if (end != j) {
+                        ascii = false;
+                        j = end;
+                    }
+                }
+            }
+            // Only ASCII words can be on the lists.
+            if (ascii) {
+                if (const int cls = words.find(bytes, n, i, j - i); cls >= 0) {
+                    token(i, j, static_cast<Token>(cls));
+                    return j;
+                }
+            }
+            if (call_detection && j < n) {
+                unsigned char after = bytes[j];
+                if (after == ' ') {
+                    size_t k = j + 1;
+                    while (k < n && bytes[k] == ' ')
+                        ++k;
+                    after = k < n ? bytes[k] : 0;
+                }
+                if (after == '(') {
+                    token(i, j, Token::function);
+                    return j;
+                }
+            }
+            if (capitalized_types && is_upper(first)) token(i, j, Token::type);
+            return j;
+        };
+
+        // The rules other than a word that starts with a letter, at a position where the start
+        // mask says one may start. Returns the position after what they took (one byte on
+        // when none applies).
+        auto other_rules = [&](size_t i) __attribute__((always_inline)) {
             const unsigned char b = bytes[i];
             const uint8_t cls = classes[b];
-            if (!(cls & rule_starts)) {
-                // White space and punctuation come in runs; pass them in a loop of their own.
-                do
-                    ++i;
-                while (i < n && !(classes[bytes[i]] & rule_starts));
-                continue;
-            }
-            // Words are the most common rule start; no grammar has a marker that is a letter,
-            // but the order of the rules holds if one had.
-            if ((cls & (k_word_start | markers)) == k_word_start) {
-                i = word(i, b, 1, token);
-                continue;
-            }
             if (cls & markers) {
                 size_t end;
                 if ((cls & k_line) && (end = line_comment(i)) != i) {
                     token(i, end, Token::comment);
-                    i = end;
-                    continue;
+                    return end;
                 }
                 if ((cls & k_block) && starts_at(g_.block_open, i)) {
                     end = block_comment_end(i);
                     token(i, end, Token::comment);
-                    i = end;
-                    continue;
+                    return end;
                 }
                 if (cls & k_quote) {
                     end = string_end(i);
                     token(i, end, Token::string);
-                    i = end;
-                    continue;
+                    return end;
                 }
             }
             if (cls & k_digit) {
-                if (i == 0 || !blocks_number(c_.before(i))) {
-                    size_t j = i + 1;
-                    while (j < n_ && is_number_byte(c_.byte(j)))
-                        ++j;
-                    token(i, j, Token::number);
-                    i = j;
+                if (i > 0 && blocks_number(c_.before(i))) return i + 1;
+                size_t j = i + 1;
+                while (j < n && is_number_byte(bytes[j]))
+                    ++j;
+                token(i, j, Token::number);
+                return j;
+            }
+            // A word-starting byte that is also a marker, should a grammar have one.
+            if (cls & k_word_start) return word(i, word_end(i + 1), b);
+            if (Text::ascii || !(cls & k_non_ascii)) return i + 1;
+            // A character beyond ASCII: a word if it is a letter.
+            const Char c = read_letter(i);
+            return c.cp ? word(i, word_end(i + c.len), c.cp) : i + c.len;
+        };
+
+        // Block by block of 64 bytes, from one rule start to the next. Bits past the end of the
+        // code are clear, so the last block runs out of starts.
+        size_t i = 0;
+        while (i < n) {
+            const size_t k = i / 64;
+            const size_t block = 64 * k;
+            const uint64_t other_bits = masks.other[k];
+            const uint64_t letter_bits = masks.letter[k];
+            uint64_t starts = masks.start[k] & (~uint64_t{0} << (i - block));
+            while (starts) {
+                const unsigned r = static_cast<unsigned>(__builtin_ctzll(starts));
+                i = block + r;
+                if ((letter_bits >> r) & 1) {
+                    // A word: it ends at the first byte after r that continues none.
+                    const uint64_t rest = other_bits & (~uint64_t{1} << r);
+                    const size_t end = rest ? block + static_cast<unsigned>(__builtin_ctzll(rest))
+                                            : word_end(block + 64);
+                    const unsigned char first = bytes[i];
+                    if (first >= 0x80) __builtin_unreachable(); // letter bytes are ASCII
+                    i = word(i, end, first);
                 } else {
-                    ++i;
+                    i = other_rules(i);
                 }
-                continue;
+                if (i - block >= 64) break;
+                starts &= ~uint64_t{0} << (i - block);
             }
-            if (cls & k_word_start) {
-                i = word(i, b, 1, token);
-                continue;
-            }
-            if (Text::ascii || !(cls & k_non_ascii)) {
-                ++i;
-                continue;
-            }
-            i = non_ascii(i, token);
+            if (!starts) i = block + 64;
         }
+        if (cursor != tokens) hand_on(cursor);
     }
 
-private:
     // A digit right after one of these does not start a number. Unlike a word, "-" never
     // counts here, also in style sheets ("margin: -1px").
     static bool blocks_number(char32_t ch) {
@@ -337,7 +613,7 @@ private:
     // The end of a line comment starting at i, or i when none starts there. A "#" marker
     // needs white space (or the start of the code) before it, so that "$#", "a#b" and
     // "x=1#2" stay code.
-    size_t line_comment(size_t i) const {
+    [[gnu::noinline]] size_t line_comment(size_t i) const {
         for (std::string_view m : g_.line_comments) {
             if (!starts_at(m, i)) continue;
             if (m == "#" && i > 0 && !is_white_space(c_.before(i))) return i;
@@ -347,7 +623,7 @@ private:
     }
 
     // Block comments do not nest; an unclosed one runs to the end of the code.
-    size_t block_comment_end(size_t i) const {
+    [[gnu::noinline]] size_t block_comment_end(size_t i) const {
         const std::string_view close = g_.block_close;
         const auto close0 = static_cast<unsigned char>(close[0]);
         for (size_t k = find_byte(c_, close0, i + g_.block_open.size()); k < n_;
@@ -364,33 +640,28 @@ private:
     // unterminated (a backtick string may span lines); a triple string ends after the same
     // three quotes, or at the end of the code. A backslash always skips the next character
     // (stepping over the first byte of a multi-byte character is enough: the rest never match
-    // an ASCII byte).
-    size_t string_end(size_t i) const {
+    // an ASCII byte). Only quotes, backslashes and line feeds matter, so the scan jumps from
+    // one to the next.
+    [[gnu::noinline]] size_t string_end(size_t i) const {
         const unsigned char q = c_.byte(i);
         const bool triple = g_.triple_quotes && triple_at(q, i);
         size_t j = triple ? i + 3 : i + 1;
-        while (j < n_) {
+        for (;;) {
+            j = find_any(c_.bytes, n_, j, q, '\\', '\n');
+            if (j >= n_) return n_;
             const unsigned char b = c_.byte(j);
             if (b == '\\') {
                 j += 2;
-                continue;
-            }
-            if (triple) {
-                if (triple_at(q, j)) {
-                    j += 3;
-                    break;
-                }
+            } else if (b == q) {
+                if (!triple) return j + 1;
+                if (triple_at(q, j)) return j + 3;
                 ++j;
-                continue;
-            }
-            if (b == q) {
+            } else if (!triple && q != '`') {
+                return j; // the line feed that ends an unterminated string
+            } else {
                 ++j;
-                break;
             }
-            if (b == '\n' && q != '`') break;
-            ++j;
         }
-        return j < n_ ? j : n_;
     }
 
     // Where a word that has reached a byte from 0x80 up at j ends. Apart from the hot path:
@@ -399,7 +670,7 @@ private:
         while (j < n_) {
             const unsigned char b = c_.byte(j);
             if (b < 128) {
-                if (!(cls_[b] & k_word)) break;
+                if (!(g_.classes[b] & k_word)) break;
                 ++j;
                 continue;
             }
@@ -410,81 +681,51 @@ private:
         return j;
     }
 
-    // A character beyond ASCII where a rule may start: a word if it is a letter.
-    template <class TokenFn> [[gnu::noinline]] size_t non_ascii(size_t i, TokenFn& token) const {
+    // The character at i (from 0x80 up) if it is alphabetic, else 0; its length either way.
+    [[gnu::noinline]] Char read_letter(size_t i) const {
         const Char c = c_.read(i);
-        return is_alphabetic(c.cp) ? word(i, c.cp, c.len, token) : i + c.len;
-    }
-
-    // The word starting at i with the character first (len bytes): a keyword, a type, a
-    // function call, a capitalized type, or nothing. Returns where it ends.
-    template <class TokenFn>
-    [[gnu::always_inline]] size_t word(size_t i, char32_t first, size_t len, TokenFn& token) const {
-        size_t j = i + len;
-        bool ascii = first < 128;
-        // Locals, so that the loop keeps them in registers also where the compiler cannot
-        // tell that emitting a token leaves the tokenizer alone.
-        const unsigned char* const bytes = c_.bytes;
-        const uint8_t* const classes = cls_;
-        const size_t n = n_;
-        while (j < n && (classes[bytes[j]] & k_word))
-            ++j;
-        if constexpr (!Text::ascii) {
-            if (j < n && (classes[bytes[j]] & k_non_ascii)) [[unlikely]] {
-                const size_t end = word_tail(j);
-                if (end != j) {
-                    ascii = false;
-                    j = end;
-                }
-            }
-        }
-        // Only ASCII words can be on the lists.
-        if (ascii) {
-            if (const int cls = g_.words.find(c_.bytes, n_, i, j - i); cls >= 0) {
-                token(i, j, static_cast<Token>(cls));
-                return j;
-            }
-        }
-        if (g_.call_detection) {
-            size_t k = j;
-            while (k < n_ && c_.byte(k) == ' ')
-                ++k;
-            if (k < n_ && c_.byte(k) == '(') {
-                token(i, j, Token::function);
-                return j;
-            }
-        }
-        if (g_.capitalized_types && is_upper(first)) token(i, j, Token::type);
-        return j;
+        return {is_alphabetic(c.cp) ? c.cp : 0, c.len};
     }
 
     const Grammar& g_;
     const Text c_; // a view: pointers and a length
     const size_t n_;
-    const uint8_t* cls_; // the grammar's byte classes
+    const MaskArrays masks_; // of the whole code (see MaskBuffer)
 };
 
 // Code with characters beyond ASCII is rare: keep its tokenizer out of the caller, whose
 // registers then all go to the ASCII one.
-template <class Emit>
-[[gnu::noinline]] void tokenize_utf8(const Grammar& grammar, const Utf8Text& text, Emit& emit) {
-    Tokenizer<Utf8Text>(grammar, text).run(emit);
+template <class Out>
+[[gnu::noinline]] void tokenize_utf8(const Grammar& grammar, const Utf8Text& text,
+                                     const MaskArrays& masks, uint32_t base, Out& out) {
+    Tokenizer<Utf8Text>(grammar, text, masks).run(base, out);
 }
 
-// Emits the tokens of code; when the code is not all ASCII, they come with byte offsets and
-// lengths, and utf16(offsets) is called afterwards to convert all of them in order.
-template <class Emit, class Convert>
-void tokenize_with(const Grammar& grammar, std::string_view code, Emit&& emit, Convert&& utf16) {
+// Calls out(tokens, count) with the tokens of code as `token` spans offset by base, in order,
+// a few dozen at a time.
+template <class Out>
+void tokenize_with(const Grammar& grammar, std::string_view code, uint32_t base, Out&& out) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(code.data());
+    if (code.empty()) return;
+    thread_local MaskBuffer mask_buffer;
     thread_local StepBuffer steps;
-    if (!steps.scan(code)) {
-        Tokenizer<AsciiText>(grammar, AsciiText{bytes, code.size()}).run(emit);
+    const bool high = mask_buffer.classify(bytes, code.size(), grammar.vectors);
+    if (!high) {
+        // In ASCII code byte offsets are UTF-16 offsets.
+        Tokenizer<AsciiText>(grammar, AsciiText{bytes, code.size()}, mask_buffer.masks())
+            .run(base, out);
     } else {
-        tokenize_utf8(grammar, Utf8Text{bytes, code.size()}, emit);
-        Utf16Offsets offsets(steps.begin(), steps.end());
-        utf16(offsets);
+        // Past the end, the padded last block has no byte from 0x80 up.
+        steps.collect(bytes, mask_buffer.masks().high, mask_buffer.blocks());
+        Utf16Offsets utf16(steps.begin(), steps.end());
+        auto convert = [&](Span* tokens, size_t count) {
+            utf16.convert(tokens, count, base);
+            out(tokens, count);
+        };
+        tokenize_utf8(grammar, Utf8Text{bytes, code.size()}, mask_buffer.masks(), base, convert);
         steps.release_if_large();
     }
+    mask_buffer.release_if_large();
 }
 
 } // namespace
@@ -512,40 +753,75 @@ std::array<uint8_t, 256> byte_classes(const Grammar& g) {
     return t;
 }
 
+VectorClasses vector_classes(const std::array<uint8_t, 256>& classes) {
+    // The vectors must give exactly the classes of the table: a byte missing from them would
+    // be passed over, and the tables are built into the program, so a mismatch is a
+    // programming error that must not pass silently.
+    std::vector<uint8_t> word, start, letter;
+    for (int b = 0; b < 256; ++b) {
+        const bool is_word = classes[b] & k_word;
+        const bool is_start = classes[b] & rule_starts;
+        const bool is_letter = is_letter_start(classes[b]);
+        if (b == 0 || b >= 0x80) {
+            // Zero pads the last block; bytes from 0x80 up are found by their top bit.
+            if (is_word || is_letter || is_start != (b != 0)) std::abort();
+            continue;
+        }
+        const bool shared = shared_word_byte(b);
+        const bool shared_letter = shared && !(b >= '0' && b <= '9');
+        if (shared && !(is_word && is_start)) std::abort();
+        if (shared_letter && !is_letter) std::abort();
+        if (!shared && is_word) word.push_back(static_cast<uint8_t>(b));
+        if (!shared && is_start) start.push_back(static_cast<uint8_t>(b));
+        if (!shared_letter && is_letter) letter.push_back(static_cast<uint8_t>(b));
+    }
+    if (word.size() > VectorClasses::word_slots || start.size() > VectorClasses::start_slots ||
+        letter.size() > VectorClasses::letter_slots)
+        std::abort();
+    VectorClasses vc{};
+    for (int b = 1; b < 0x80; ++b) {
+        const auto bit = static_cast<uint8_t>(1u << (b >> 4));
+        if (classes[b] & k_word) vc.word_rows[b & 15] |= bit;
+        if (classes[b] & rule_starts) vc.start_rows[b & 15] |= bit;
+        if (is_letter_start(classes[b])) vc.letter_rows[b & 15] |= bit;
+    }
+    auto fill = [](VectorClasses::Splat* slots, size_t count, const std::vector<uint8_t>& bytes) {
+        for (size_t k = 0; k < count; ++k)
+            std::memset(slots[k].bytes, k < bytes.size() ? bytes[k] : '$', 16);
+    };
+    fill(vc.word, VectorClasses::word_slots, word);
+    fill(vc.start, VectorClasses::start_slots, start);
+    fill(vc.letter, VectorClasses::letter_slots, letter);
+    return vc;
+}
+
+bool wide_scan_available() {
+    return __builtin_cpu_supports("avx2");
+}
+
+ScanMasks scan_masks(const Grammar& grammar, const unsigned char (&bytes)[64], bool wide) {
+    if (wide && !wide_scan_available()) std::abort();
+    ScanMasks m;
+    (wide ? classify_avx2 : classify_sse2)(bytes, 1, grammar.vectors,
+                                           {&m.word, &m.start, &m.letter, &m.high});
+    m.word = ~m.word; // the classification keeps the bytes outside words
+    return m;
+}
+
 std::vector<CodeToken> tokenize(const Grammar& grammar, std::string_view code) {
     std::vector<CodeToken> tokens;
-    tokenize_with(
-        grammar, code,
-        [&](uint32_t start, uint32_t length, Token cls) {
-            tokens.push_back(CodeToken{start, length, cls});
-        },
-        [&](Utf16Offsets& utf16) {
-            for (CodeToken& t : tokens) {
-                const uint32_t start = utf16(t.start);
-                t.length = utf16(t.start + t.length) - start;
-                t.start = start;
-            }
-        });
+    tokenize_with(grammar, code, 0, [&](const Span* found, size_t count) {
+        for (const Span* t = found; t != found + count; ++t)
+            tokens.push_back(CodeToken{t->start, t->len, static_cast<Token>(t->arg)});
+    });
     return tokens;
 }
 
 void append_token_spans(const Grammar& grammar, std::string_view code, uint32_t base,
                         std::vector<Span>& spans) {
-    const size_t first = spans.size();
-    tokenize_with(
-        grammar, code,
-        [&](uint32_t start, uint32_t length, Token cls) {
-            spans.push_back(
-                Span{SpanStyle::token, base + start, length, static_cast<uint32_t>(cls)});
-        },
-        [&](Utf16Offsets& utf16) {
-            for (size_t k = first; k < spans.size(); ++k) {
-                Span& s = spans[k];
-                const uint32_t start = utf16(s.start - base);
-                s.len = utf16(s.start - base + s.len) - start;
-                s.start = base + start;
-            }
-        });
+    tokenize_with(grammar, code, base, [&](const Span* found, size_t count) {
+        spans.insert(spans.end(), found, found + count);
+    });
 }
 
 } // namespace sorbak::highlight

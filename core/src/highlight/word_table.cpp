@@ -13,13 +13,12 @@ WordTable::WordTable(const std::vector<std::string_view>& keywords,
     auto add = [&](std::string_view word, Token cls) {
         if (word.empty() || word.size() > max_length) std::abort();
         for (unsigned char ch : word)
-            if (ch >= 128) std::abort();
+            if (ch == 0 || ch >= 128) std::abort();
         unsigned char buf[max_length] = {};
         std::memcpy(buf, word.data(), word.size());
         Entry e;
         std::memcpy(&e.lo, buf, 8);
         std::memcpy(&e.hi, buf + 8, 8);
-        e.len = static_cast<uint32_t>(word.size());
         e.cls = static_cast<int>(cls);
         entries_.push_back(e);
         by_first_[static_cast<unsigned char>(word.front())] |= 1u << (word.size() - 1);
@@ -28,15 +27,20 @@ WordTable::WordTable(const std::vector<std::string_view>& keywords,
         add(w, Token::keyword);
     for (std::string_view w : types)
         add(w, Token::type);
-    // A word on both lists is a keyword: keep the first of equal entries (entry 0 stays first,
-    // no word has length 0).
-    auto key = [](const Entry& e) { return std::tie(e.len, e.lo, e.hi); };
+    // A word on both lists is a keyword: keep the first of equal entries (entry 0, all zero,
+    // stays first: no word starts with a zero byte).
+    auto key = [](const Entry& e) { return std::tie(e.lo, e.hi); };
     std::stable_sort(entries_.begin(), entries_.end(),
                      [&](const Entry& a, const Entry& b) { return key(a) < key(b); });
     entries_.erase(std::unique(entries_.begin(), entries_.end(),
                                [&](const Entry& a, const Entry& b) { return key(a) == key(b); }),
                    entries_.end());
     if (entries_.size() > 255) std::abort(); // slots hold entry numbers in a byte
+    // Words longer than eight bytes are found only by find_slow; the top bit of their first
+    // byte, which no word has, keeps the quick comparison from taking an eight-byte word for
+    // one of them. Slots are placed by the word itself.
+    for (Entry& e : entries_)
+        if (e.hi != 0) e.lo ^= long_mark;
 
     // Look for a multiplier that gives every word a slot of its own, in a table with room to
     // spare so that one is found in a few tries; a fixed sequence of candidates keeps the
@@ -61,7 +65,8 @@ WordTable::WordTable(const std::vector<std::string_view>& keywords,
             taken.clear();
             bool clash = false;
             for (size_t k = 1; k < entries_.size() && !clash; ++k) {
-                const uint32_t s = index(entries_[k].lo, entries_[k].hi, entries_[k].len);
+                const uint32_t s = index(entries_[k].lo ^ (entries_[k].hi ? long_mark : 0),
+                                         entries_[k].hi, multiplier_, shift_);
                 clash = slots_[s] != 0;
                 slots_[s] = static_cast<uint8_t>(k);
                 taken.push_back(s);

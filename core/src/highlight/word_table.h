@@ -24,48 +24,84 @@ public:
     WordTable(const std::vector<std::string_view>& keywords,
               const std::vector<std::string_view>& types);
 
-    // The class of the ASCII word bytes[i, i + len) of a text of n bytes, or -1 when it is on
-    // no list.
-    [[gnu::always_inline]] int find(const unsigned char* bytes, size_t n, size_t i,
-                                    size_t len) const {
-        if (len - 1 >= max_length) return -1; // also len 0
-        if (!(by_first_[bytes[i] & 0x7F] & (1u << (len - 1)))) return -1;
-        uint64_t lo = 0, hi = 0;
-        load(bytes + i, n - i, lo);
-        if (len < 8) {
-            lo &= (uint64_t{1} << (8 * len)) - 1;
-        } else if (len > 8) {
-            load(bytes + i + 8, n - i - 8, hi);
-            if (len < 16) hi &= (uint64_t{1} << (8 * (len - 8))) - 1;
-        }
-        const Entry& e = entries_[slots_[index(lo, hi, len)]];
-        return e.lo == lo && e.hi == hi && e.len == len ? e.cls : -1;
-    }
-
 private:
     struct Entry {
         uint64_t lo = 0, hi = 0; // the word's bytes, zero-padded to 16
-        uint32_t len = 0;        // 0: the entry of empty slots, which matches no word
-        int cls = -1;
+        int cls = -1;            // the entry of empty slots is all zero and matches no word
+    };
+    // Set in the stored first eight bytes of a word longer than eight (see the constructor).
+    static constexpr uint64_t long_mark = 0x80;
+    static uint32_t index(uint64_t lo, uint64_t hi, uint64_t multiplier, unsigned shift) {
+        const uint64_t key = lo ^ (hi * 0x9E3779B97F4A7C15ull);
+        return static_cast<uint32_t>((key * multiplier) >> shift);
+    }
+
+public:
+    // What a lookup reads, as a value that a tokenizer's loop can keep in registers (through
+    // the table itself, each lookup would load it again after every token written).
+    class Probe {
+    public:
+        // The class of the ASCII word bytes[i, i + len) of a text of n bytes, or -1 when it
+        // is on no list.
+        [[gnu::always_inline]] int find(const unsigned char* bytes, size_t n, size_t i,
+                                        size_t len) const {
+            if (len - 1 >= max_length) return -1; // also len 0
+            if (!((by_first_[bytes[i] & 0x7F] >> (len - 1)) & 1)) return -1;
+            // Most words that get this far fit in eight bytes with eight readable from their
+            // start.
+            if (len > 8 || n - i < 8) return find_slow(bytes + i, len);
+            uint64_t lo;
+            std::memcpy(&lo, bytes + i, 8);
+            lo &= low_bytes[len];
+            const Entry& e = entries_[slots_[index(lo, 0, multiplier_, shift_)]];
+            return e.lo == lo ? e.cls : -1;
+        }
+
+    private:
+        friend class WordTable;
+        // The masks that keep the first len bytes of eight.
+        static constexpr uint64_t low_bytes[9] = {0,
+                                                  0xFF,
+                                                  0xFFFF,
+                                                  0xFFFFFF,
+                                                  0xFFFFFFFF,
+                                                  0xFFFFFFFFFF,
+                                                  0xFFFFFFFFFFFF,
+                                                  0xFFFFFFFFFFFFFF,
+                                                  0xFFFFFFFFFFFFFFFF};
+
+        Probe(const WordTable& t)
+            : by_first_(t.by_first_.data()), entries_(t.entries_.data()), slots_(t.slots_.data()),
+              multiplier_(t.multiplier_), shift_(t.shift_) {}
+
+        // Longer words and words near the end of the text. No word has a zero byte, so the
+        // padded bytes alone tell words apart, their length included.
+        [[gnu::noinline]] int find_slow(const unsigned char* p, size_t len) const {
+            unsigned char buf[max_length] = {};
+            std::memcpy(buf, p, len);
+            uint64_t lo, hi;
+            std::memcpy(&lo, buf, 8);
+            std::memcpy(&hi, buf + 8, 8);
+            const Entry& e = entries_[slots_[index(lo, hi, multiplier_, shift_)]];
+            return e.lo == (hi ? lo ^ long_mark : lo) && e.hi == hi ? e.cls : -1;
+        }
+
+        const uint32_t* by_first_;
+        const Entry* entries_;
+        const uint8_t* slots_;
+        uint64_t multiplier_;
+        unsigned shift_;
     };
 
-    // Up to eight bytes from p, of which `left` are readable.
-    [[gnu::always_inline]] static void load(const unsigned char* p, size_t left, uint64_t& out) {
-        if (left >= 8) {
-            std::memcpy(&out, p, 8);
-        } else {
-            unsigned char buf[8] = {};
-            std::memcpy(buf, p, left);
-            std::memcpy(&out, buf, 8);
-        }
-    }
-    [[gnu::always_inline]] uint32_t index(uint64_t lo, uint64_t hi, size_t len) const {
-        const uint64_t key = lo ^ (hi * 0x9E3779B97F4A7C15ull) ^ len;
-        return static_cast<uint32_t>((key * multiplier_) >> shift_);
+    Probe probe() const { return Probe(*this); }
+    int find(const unsigned char* bytes, size_t n, size_t i, size_t len) const {
+        return probe().find(bytes, n, i, len);
     }
 
-    std::array<uint32_t, 128> by_first_{}; // bit len - 1 set: a listed word of that length starts so
-    std::vector<Entry> entries_{Entry{}};  // entry 0 stands for an empty slot
+private:
+    std::array<uint32_t, 128>
+        by_first_{};                      // bit len - 1 set: a listed word of that length starts so
+    std::vector<Entry> entries_{Entry{}}; // entry 0 stands for an empty slot
     std::vector<uint8_t> slots_ = std::vector<uint8_t>(1, 0);
     uint64_t multiplier_ = 0;
     unsigned shift_ = 63;
