@@ -372,7 +372,14 @@ struct Masks32 {
 using Classify = bool (*)(const unsigned char*, size_t, const VectorClasses&, MaskArrays);
 
 // Chosen once for the processor: AVX2 where it exists, SSE2 (which every x86-64 has) elsewhere.
-const Classify classify_best = __builtin_cpu_supports("avx2") ? classify_avx2 : classify_sse2;
+// Asked on first use, after the processor's features have surely been read.
+Classify classify_best() {
+    static const Classify best = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") ? classify_avx2 : classify_sse2;
+    }();
+    return best;
+}
 
 // The masks of a whole code block, one set per 64 bytes, and one more set past the end: the
 // bits of bytes past the end are in no mask, so that a search for a byte outside a word stops
@@ -389,11 +396,11 @@ public:
         if (buffer_.size() < 4 * blocks_) buffer_.resize(4 * blocks_);
         uint64_t* const p = buffer_.data();
         masks_ = {p, p + blocks_, p + 2 * blocks_, p + 3 * blocks_};
-        const bool high = classify_best(bytes, full, vc, masks_);
+        const bool high = classify_best()(bytes, full, vc, masks_);
         // A zero byte is in no set, so padding the rest with zeros changes nothing.
         alignas(32) unsigned char tail[64] = {};
         std::memcpy(tail, bytes + 64 * full, n - 64 * full);
-        return classify_best(tail, 1, vc,
+        return classify_best()(tail, 1, vc,
                              {masks_.other + full, masks_.start + full, masks_.letter + full,
                               masks_.high + full}) ||
                high;
@@ -796,7 +803,7 @@ VectorClasses vector_classes(const std::array<uint8_t, 256>& classes) {
 }
 
 bool wide_scan_available() {
-    return __builtin_cpu_supports("avx2");
+    return classify_best() == classify_avx2;
 }
 
 ScanMasks scan_masks(const Grammar& grammar, const unsigned char (&bytes)[64], bool wide) {
