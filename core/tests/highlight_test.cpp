@@ -415,24 +415,36 @@ TEST(HighlightTokenize, TokensAreOrderedAndDisjoint) {
 
 // ASCII code is tokenized without decoding; any other code through its UTF-8 bytes. Random
 // code of the characters the rules care about, run through both (a leading "é" and newline
-// force the second without changing what follows), must give the same tokens.
+// force the second without changing what follows), must give the same tokens: short code, and
+// code longer than a 64-byte block, so that words and strings cross blocks.
 TEST(HighlightTokenize, AsciiAndUtf8PathsAgree) {
-    const std::string alphabet = "aZ_$@-#/*'\"`\\ \t\n(0x1.e9Ifnlet";
-    uint32_t seed = 12345;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
+    struct Case {
+        std::string alphabet;
+        uint32_t seed;
+        int rounds;
+        size_t shortest, spread;
+    } cases[] = {
+        {"aZ_$@-#/*'\"`\\ \t\n(0x1.e9Ifnlet", 12345, 300, 0, 40},
+        {"aZ_$@-#/*'\"`\\ \t\n(0x1.e9Ifnletword   ", 777, 60, 60, 300},
     };
-    for (const Grammar& g : highlight::grammars()) {
-        for (int round = 0; round < 300; ++round) {
-            std::string code;
-            const size_t len = next() % 40;
-            for (size_t k = 0; k < len; ++k)
-                code += alphabet[next() % alphabet.size()];
-            std::vector<CodeToken> expected = highlight::tokenize(g, code);
-            for (CodeToken& t : expected)
-                t.start += 2;
-            ASSERT_EQ(highlight::tokenize(g, "é\n" + code), expected) << g.name << ": " << code;
+    for (const Case& c : cases) {
+        uint32_t seed = c.seed;
+        auto next = [&seed] {
+            seed = seed * 1103515245u + 12345u;
+            return seed >> 8;
+        };
+        for (const Grammar& g : highlight::grammars()) {
+            for (int round = 0; round < c.rounds; ++round) {
+                std::string code;
+                const size_t len = c.shortest + next() % c.spread;
+                for (size_t k = 0; k < len; ++k)
+                    code += c.alphabet[next() % c.alphabet.size()];
+                std::vector<CodeToken> expected = highlight::tokenize(g, code);
+                for (CodeToken& t : expected)
+                    t.start += 2;
+                ASSERT_EQ(highlight::tokenize(g, "é\n" + code), expected)
+                    << g.name << ": " << code;
+            }
         }
     }
 }
@@ -555,29 +567,6 @@ TEST(HighlightTokenize, CodeMayEndAnywhereInABlock) {
                 ASSERT_NE(std::find(cut.begin(), cut.end(), t), cut.end())
                     << g.name << " cut at " << len << ": token at " << t.start;
             }
-        }
-    }
-}
-
-// The ASCII and the UTF-8 paths on code longer than a block, so that words and strings cross
-// blocks: a leading "é" must only shift the tokens.
-TEST(HighlightTokenize, AsciiAndUtf8PathsAgreeAcrossBlocks) {
-    const std::string alphabet = "aZ_$@-#/*'\"`\\ \t\n(0x1.e9Ifnletword   ";
-    uint32_t seed = 777;
-    auto next = [&seed] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    };
-    for (const Grammar& g : highlight::grammars()) {
-        for (int round = 0; round < 60; ++round) {
-            std::string code;
-            const size_t len = 60 + next() % 300;
-            for (size_t k = 0; k < len; ++k)
-                code += alphabet[next() % alphabet.size()];
-            std::vector<CodeToken> expected = highlight::tokenize(g, code);
-            for (CodeToken& t : expected)
-                t.start += 2;
-            ASSERT_EQ(highlight::tokenize(g, "é\n" + code), expected) << g.name << ": " << code;
         }
     }
 }
