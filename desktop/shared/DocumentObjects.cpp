@@ -51,8 +51,9 @@ std::vector<DecoratedRange> DecorationRuns::touching(TextRange range) const {
 
 DocumentObjects::DocumentObjects(QTextDocument* document) : QObject(document) {
     // The handler goes onto the document's layout as soon as there is one, before its first
-    // pass. A document filled before it is shown has none yet, so inserting text lays nothing
-    // out: every insertion would otherwise lay its paragraph out again as it grows.
+    // pass: asking for the layout here would make one, and a document that has a layout lays
+    // text out as it is inserted, so one filled before a view takes it would be laid out
+    // twice.
     const auto registerHandler = [this, document] {
         document->documentLayout()->registerHandler(TextFormats::attachmentObject, this);
     };

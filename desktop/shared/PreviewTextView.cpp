@@ -81,20 +81,20 @@ void PreviewTextView::start(const AttributedString& first, std::shared_ptr<Rende
     shifts_.clear();
     session_ = std::move(session);
 
-    // The first chunk is built in a document of its own: inserting into a document that a
-    // view shows costs several times more.
+    // The view takes the new document while it is empty, which costs nothing to lay out;
+    // the first chunk then goes in as one edit, laid out once. (Filled first, the document
+    // would be laid out when the view takes it and again when the view sets its width.)
     auto* document = new QTextDocument(this);
     TextDocumentBuilder::prepare(document);
     document->setDefaultFont(Fonts::system(13.5));
     applyInsets(document);
-    document->setTextWidth(textView_->viewport()->width());
-    TextDocumentBuilder(document).append(first);
 
     QTextDocument* old = document_;
     document_ = document;
     layoutManager_.setDocument(document);
     textView_->setFindMatches({}, -1);
     textView_->setDocument(document);
+    TextDocumentBuilder(document).append(first);
     // Taking the old document apart can wait until the new one shows, if that fits in one
     // turn of the event loop; a very large one would stall that turn, so it goes now.
     constexpr int deferredDeleteLimit = 2'000'000; // characters
