@@ -71,7 +71,12 @@ WordTable::WordTable(const std::vector<std::string_view>& keywords,
                 slots_[s] = static_cast<uint8_t>(k);
                 taken.push_back(s);
             }
-            if (!clash) return;
+            if (!clash) {
+                quick_.resize(slots_.size());
+                for (size_t k = 0; k < slots_.size(); ++k)
+                    quick_[k] = Quick{entries_[slots_[k]].lo, entries_[slots_[k]].cls};
+                return;
+            }
             for (uint32_t s : taken)
                 slots_[s] = 0;
         }

@@ -29,6 +29,12 @@ private:
         uint64_t lo = 0, hi = 0; // the word's bytes, zero-padded to 16
         int cls = -1;            // the entry of empty slots is all zero and matches no word
     };
+    // A slot's entry as the quick comparison reads it, stored in the slot itself so that
+    // the lookup of a short word takes one load less.
+    struct Quick {
+        uint64_t lo = 0;
+        int64_t cls = -1;
+    };
     // Set in the stored first eight bytes of a word longer than eight (see the constructor).
     static constexpr uint64_t long_mark = 0x80;
     static uint32_t index(uint64_t lo, uint64_t hi, uint64_t multiplier, unsigned shift) {
@@ -53,8 +59,8 @@ public:
             uint64_t lo;
             std::memcpy(&lo, bytes + i, 8);
             lo &= low_bytes[len];
-            const Entry& e = entries_[slots_[index(lo, 0, multiplier_, shift_)]];
-            return e.lo == lo ? e.cls : -1;
+            const Quick& q = quick_[index(lo, 0, multiplier_, shift_)];
+            return q.lo == lo ? static_cast<int>(q.cls) : -1;
         }
 
     private:
@@ -71,8 +77,8 @@ public:
                                                   0xFFFFFFFFFFFFFFFF};
 
         Probe(const WordTable& t)
-            : by_first_(t.by_first_.data()), entries_(t.entries_.data()), slots_(t.slots_.data()),
-              multiplier_(t.multiplier_), shift_(t.shift_) {}
+            : by_first_(t.by_first_.data()), quick_(t.quick_.data()), entries_(t.entries_.data()),
+              slots_(t.slots_.data()), multiplier_(t.multiplier_), shift_(t.shift_) {}
 
         // Longer words and words near the end of the text. No word has a zero byte, so the
         // padded bytes alone tell words apart, their length included.
@@ -87,6 +93,7 @@ public:
         }
 
         const uint32_t* by_first_;
+        const Quick* quick_;
         const Entry* entries_;
         const uint8_t* slots_;
         uint64_t multiplier_;
@@ -103,6 +110,7 @@ private:
         by_first_{};                      // bit len - 1 set: a listed word of that length starts so
     std::vector<Entry> entries_{Entry{}}; // entry 0 stands for an empty slot
     std::vector<uint8_t> slots_ = std::vector<uint8_t>(1, 0);
+    std::vector<Quick> quick_ = std::vector<Quick>(1); // per slot, from entries_ and slots_
     uint64_t multiplier_ = 0;
     unsigned shift_ = 63;
 };
