@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -41,22 +42,36 @@ std::string json(std::string_view s) {
     return out + "\"";
 }
 
-// The UTF-8 bytes between two UTF-16 offsets, for showing each record's text.
-std::string slice(const SorbakDocument* d, uint32_t start, uint32_t len) {
-    std::string_view t(d->text, d->text_len);
-    uint32_t pos = 0;
-    size_t i = 0, b = std::string_view::npos;
-    while (i <= t.size()) {
-        if (pos == start && b == std::string_view::npos) b = i;
-        if (pos == start + len) return std::string(t.substr(b, i - b));
-        if (i == t.size()) break;
-        unsigned char c = t[i];
-        size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        pos += n == 4 ? 2 : 1;
-        i += n;
+// The document's text, sliced by UTF-16 offsets as the records count them. The byte offset of
+// every UTF-16 offset is worked out once: a large document has hundreds of thousands of records.
+class TextSlicer {
+public:
+    explicit TextSlicer(std::string_view text) : text_(text) {
+        for (size_t i = 0; i < text.size();) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+            byte_at_.push_back(i);
+            if (n == 4) byte_at_.push_back(kInsidePair); // the second unit of a surrogate pair
+            i += n;
+        }
+        byte_at_.push_back(text.size());
     }
-    return b == std::string_view::npos ? std::string() : std::string(t.substr(b));
-}
+
+    // The bytes between two UTF-16 offsets. A start inside a surrogate pair or past the end
+    // gives nothing; an end there runs to the end of the text.
+    std::string operator()(uint32_t start, uint32_t len) const {
+        const size_t b = start < byte_at_.size() ? byte_at_[start] : kInsidePair;
+        if (b == kInsidePair) return {};
+        const size_t end = size_t(start) + len;
+        const size_t e = end < byte_at_.size() ? byte_at_[end] : kInsidePair;
+        return std::string(e == kInsidePair ? text_.substr(b) : text_.substr(b, e - b));
+    }
+
+private:
+    static constexpr size_t kInsidePair = size_t(-1);
+    std::string_view text_;
+    std::vector<size_t> byte_at_;
+};
 
 } // namespace
 
@@ -88,6 +103,7 @@ int main(int argc, char** argv) {
     const uint8_t* data = bytes.empty() ? &empty : reinterpret_cast<const uint8_t*>(bytes.data());
     SorbakDocument* d = sorbak_render(data, bytes.size(), file.c_str(), cache);
 
+    const TextSlicer slice(std::string_view(d->text, d->text_len));
     std::string out = "{\n  \"text\": " + json(std::string_view(d->text, d->text_len)) + ",\n";
     out += "  \"words\": " + std::to_string(d->words) + ",\n";
     out += "  \"raw\": " + std::string(d->raw ? "true" : "false") + ",\n";
@@ -106,7 +122,7 @@ int main(int argc, char** argv) {
         } else if (p.arg || p.arg2) {
             out += ", \"arg\": " + std::to_string(p.arg);
         }
-        out += ", \"text\": " + json(slice(d, p.start, p.len)) + "}";
+        out += ", \"text\": " + json(slice(p.start, p.len)) + "}";
     }
     out += d->para_count ? "\n  ],\n" : "],\n";
     out += "  \"spans\": [";
@@ -119,7 +135,7 @@ int main(int argc, char** argv) {
             out += ", \"target\": " + json(d->links[s.arg]);
         else if (s.arg)
             out += ", \"arg\": " + std::to_string(s.arg);
-        out += ", \"text\": " + json(slice(d, s.start, s.len)) + "}";
+        out += ", \"text\": " + json(slice(s.start, s.len)) + "}";
     }
     out += d->span_count ? "\n  ],\n" : "],\n";
     out += "  \"tables\": [";
