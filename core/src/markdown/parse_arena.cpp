@@ -79,8 +79,10 @@ constexpr int kSlots = 32;
 std::atomic<ParseArena*> g_slots[kSlots];
 
 template <int S> void* slot_calloc(size_t count, size_t size) {
-    if (size != 0 && count > SIZE_MAX / size) out_of_memory();
-    return g_slots[S].load(std::memory_order_acquire)->allocate_zeroed(count * size);
+    size_t bytes;
+    // Checked without a division: this runs for every node the parser makes.
+    if (__builtin_mul_overflow(count, size, &bytes)) out_of_memory();
+    return g_slots[S].load(std::memory_order_acquire)->allocate_zeroed(bytes);
 }
 template <int S> void* slot_realloc(void* p, size_t size) {
     return g_slots[S].load(std::memory_order_acquire)->reallocate(p, size);
