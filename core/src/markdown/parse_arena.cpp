@@ -125,26 +125,31 @@ ParseArena::~ParseArena() {
 void* ParseArena::allocate(size_t size) {
     if (size > kMediumLimit) return dedicated(size);
     auto [capacity, cls] = size_class(size);
-    if (Header* h = free_[cls]) {
-        std::memcpy(&free_[cls], h + 1, sizeof(Header*));
-        return h + 1;
-    }
+    if (Header* h = free_[cls]) return pop_free(h);
     return from_chunk(capacity, cls);
 }
 
 void* ParseArena::allocate_zeroed(size_t size) {
-    // Memory handed out for the first time from a fresh mapping is zero already.
+    void* p;
+    bool zero = false;
     if (size <= kMediumLimit) {
         auto [capacity, cls] = size_class(size);
-        if (!free_[cls]) {
-            void* p = from_chunk(capacity, cls);
-            if (!bump_is_zero_) std::memset(p, 0, size); // the chunk p came from
-            return p;
+        if (Header* h = free_[cls]) {
+            p = pop_free(h);
+        } else {
+            p = from_chunk(capacity, cls);
+            zero = bump_is_zero_; // a fresh mapping is zero already
         }
+    } else {
+        p = dedicated(size);
     }
-    void* p = allocate(size);
-    std::memset(p, 0, size);
+    if (!zero) std::memset(p, 0, size);
     return p;
+}
+
+void* ParseArena::pop_free(Header* h) {
+    std::memcpy(&free_[h->cls], h + 1, sizeof(Header*));
+    return h + 1;
 }
 
 void* ParseArena::from_chunk(uint32_t capacity, uint32_t cls) {

@@ -43,6 +43,7 @@ private:
     struct Header;
 
     void* from_chunk(uint32_t capacity, uint32_t cls);
+    void* pop_free(Header* h); // takes h off its class's free list
     void new_chunk(size_t need);
     void* dedicated(size_t size);
 
