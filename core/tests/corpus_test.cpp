@@ -1,6 +1,8 @@
 // Every CommonMark example, and inputs built to hurt, render to a valid document model.
 #include "test_support.h"
 
+#include "markdown/node.h"
+#include "markdown/node_fields.h"
 #include "render.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +43,7 @@ std::vector<std::string> commonmark_examples() {
 }
 
 void expect_valid(const std::string& source, const std::string& what) {
-    Document doc = md(source);
+    Document doc = test::md(source);
     EXPECT_EQ(check_invariants(doc), "") << what;
 }
 
@@ -53,6 +55,34 @@ TEST(Corpus, EveryCommonMarkExampleGivesAValidModel) {
     EXPECT_GT(examples.size(), 600u);
     for (size_t i = 0; i < examples.size(); ++i)
         expect_valid(examples[i], "example " + std::to_string(i + 1) + ":\n" + examples[i]);
+}
+
+// The node view reads cmark-gfm's struct directly; every read must agree with the library's
+// own accessors, or the installed header does not match the installed library.
+void expect_fields_match_accessors(const std::string& source, const std::string& what) {
+    auto parsed = md::ParsedDocument::parse(source);
+    md::visit_descendants(parsed->root(), [&](md::Node node) {
+        cmark_node* n = node.raw();
+        EXPECT_EQ(n->type, cmark_node_get_type(n)) << what;
+        EXPECT_EQ(n->first_child, cmark_node_first_child(n)) << what;
+        EXPECT_EQ(n->next, cmark_node_next(n)) << what;
+        EXPECT_EQ(n->parent, cmark_node_parent(n)) << what;
+        const std::string direct(md::literal_of(n));
+        const char* accessor = cmark_node_get_literal(n);
+        EXPECT_EQ(direct, accessor ? accessor : "") << what;
+        return true;
+    });
+}
+
+TEST(Corpus, DirectNodeReadsAgreeWithTheParsersAccessors) {
+    std::vector<std::string> examples = commonmark_examples();
+    if (examples.empty()) GTEST_SKIP() << "corpus not found";
+    for (size_t i = 0; i < examples.size(); ++i)
+        expect_fields_match_accessors(examples[i], "example " + std::to_string(i + 1));
+    expect_fields_match_accessors(
+        "| a | b |\n|---|:-:|\n| `x` | ~~y~~ |\n\n- [x] done www.example.com\n"
+        "- [ ] todo[^n]\n\n[^n]: note <b>html</b>\n\n> [!TIP] t\n> [[page|label]] snake_case\n",
+        "extensions");
 }
 
 TEST(BadInput, DeepNesting) {
@@ -68,7 +98,7 @@ TEST(BadInput, DeepNesting) {
     mixed += "end\n";
     for (const std::string* s : {&lists, &quotes, &mixed}) expect_valid(*s, "nesting");
 
-    Document doc = md(quotes);
+    Document doc = test::md(quotes);
     std::vector<Para> q = paras_of(doc, ParaKind::quote);
     ASSERT_FALSE(q.empty());
     EXPECT_GT(q.back().depth, 0);
@@ -77,7 +107,7 @@ TEST(BadInput, DeepNesting) {
 TEST(BadInput, LargeTables) {
     std::string table = "| a | b |\n|---|---|\n";
     for (int i = 0; i < 100000; ++i) table += "| " + std::to_string(i) + " | x |\n";
-    Document doc = md(table);
+    Document doc = test::md(table);
     ASSERT_EQ(doc.tables.size(), 1u);
     EXPECT_EQ(doc.tables[0].rows, 100001u);
     EXPECT_EQ(paras_of(doc, ParaKind::tableCell).size(), 200002u);

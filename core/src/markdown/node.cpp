@@ -2,6 +2,7 @@
 #include "markdown/node.h"
 
 #include "markdown/extra.h"
+#include "markdown/node_fields.h"
 #include "markdown/parser_types.h"
 
 #include <cmark-gfm-core-extensions.h>
@@ -10,13 +11,13 @@
 namespace sorbak::md {
 
 static const Extra* extra_of(cmark_node* n) {
-    return static_cast<const Extra*>(cmark_node_get_user_data(n));
+    return static_cast<const Extra*>(n->user_data);
 }
 
 static std::string_view sv(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
 Kind Node::kind() const {
-    switch (cmark_node_get_type(n_)) {
+    switch (n_->type) {
     case CMARK_NODE_DOCUMENT: return Kind::document;
     case CMARK_NODE_BLOCK_QUOTE: return extra_of(n_) ? Kind::alert : Kind::block_quote;
     case CMARK_NODE_LIST: return Kind::list;
@@ -41,7 +42,7 @@ Kind Node::kind() const {
     default: break;
     }
     const ExtensionTypes& ext = extension_types();
-    cmark_node_type t = cmark_node_get_type(n_);
+    const cmark_node_type t = cmark_node_type(n_->type);
     if (t == ext.table) return Kind::table;
     if (t == ext.table_row) return Kind::table_row;
     if (t == ext.table_cell) return Kind::table_cell;
@@ -49,11 +50,11 @@ Kind Node::kind() const {
     return Kind::other;
 }
 
-Node Node::first_child() const { return Node(cmark_node_first_child(n_)); }
-Node Node::next() const { return Node(cmark_node_next(n_)); }
-Node Node::parent() const { return Node(cmark_node_parent(n_)); }
+Node Node::first_child() const { return Node(n_->first_child); }
+Node Node::next() const { return Node(n_->next); }
+Node Node::parent() const { return Node(n_->parent); }
 
-std::string_view Node::literal() const { return sv(cmark_node_get_literal(n_)); }
+std::string_view Node::literal() const { return literal_of(n_); }
 std::string_view Node::info() const { return sv(cmark_node_get_fence_info(n_)); }
 std::string_view Node::url() const { return sv(cmark_node_get_url(n_)); }
 int Node::heading_level() const { return cmark_node_get_heading_level(n_); }

@@ -3,6 +3,7 @@
 #include "markdown/extra.h"
 #include "markdown/front_matter.h"
 #include "markdown/node.h"
+#include "markdown/node_fields.h"
 #include "markdown/parse_arena.h"
 #include "markdown/parser_types.h"
 
@@ -41,7 +42,7 @@ cmark_node* parse_text(std::string_view text, cmark_mem* mem) {
     return root;
 }
 
-bool is_type(cmark_node* n, cmark_node_type t) { return n && cmark_node_get_type(n) == t; }
+bool is_type(cmark_node* n, cmark_node_type t) { return n && n->type == t; }
 
 // Applies fn to every node in document order; fn may replace or split the node it is given
 // but not remove earlier nodes.
@@ -49,13 +50,13 @@ template <class Fn> void walk(cmark_node* root, Fn&& fn) {
     cmark_node* n = root;
     while (n) {
         fn(n);
-        if (cmark_node* c = cmark_node_first_child(n)) {
+        if (cmark_node* c = n->first_child) {
             n = c;
             continue;
         }
-        while (n && n != root && !cmark_node_next(n)) n = cmark_node_parent(n);
+        while (n && n != root && !n->next) n = n->parent;
         if (!n || n == root) break;
-        n = cmark_node_next(n);
+        n = n->next;
     }
 }
 
@@ -63,14 +64,12 @@ template <class Fn> void walk(cmark_node* root, Fn&& fn) {
 // leaves the pieces as neighbouring text nodes. Joined, "snake_case_word" is one word again
 // and "[[page]]" can be found in one literal.
 void merge_following_text(cmark_node* n, std::string& joined) {
-    cmark_node* next = cmark_node_next(n);
+    cmark_node* next = n->next;
     if (!is_type(next, CMARK_NODE_TEXT)) return;
-    const char* first = cmark_node_get_literal(n);
-    joined.assign(first ? first : "");
+    joined.assign(literal_of(n));
     while (is_type(next, CMARK_NODE_TEXT)) {
-        const char* lit = cmark_node_get_literal(next);
-        if (lit) joined += lit;
-        cmark_node* after = cmark_node_next(next);
+        joined += literal_of(next);
+        cmark_node* after = next->next;
         cmark_node_free(next); // also unlinks it
         next = after;
     }
@@ -90,13 +89,11 @@ Found merge_and_find(cmark_node* root) {
     Found found;
     std::string joined;
     walk(root, [&](cmark_node* n) {
-        switch (cmark_node_get_type(n)) {
-        case CMARK_NODE_TEXT: {
+        switch (n->type) {
+        case CMARK_NODE_TEXT:
             merge_following_text(n, joined);
-            const char* lit = cmark_node_get_literal(n);
-            if (lit && std::strstr(lit, "[[")) found.wiki_texts.push_back(n);
+            if (literal_of(n).find("[[") != std::string_view::npos) found.wiki_texts.push_back(n);
             break;
-        }
         case CMARK_NODE_BLOCK_QUOTE: found.quotes.push_back(n); break;
         case CMARK_NODE_FOOTNOTE_DEFINITION: found.footnote_defs.push_back(n); break;
         case CMARK_NODE_FOOTNOTE_REFERENCE: found.footnote_refs.push_back(n); break;
