@@ -46,8 +46,20 @@ size_t count_words(std::string_view text) {
         __m128i starts = _mm_setzero_si128();
         int rounds = 0;
         const size_t first = i;
-        while (i + 16 <= n) {
-            const __m128i v = load16(p + i);
+        while (i < n) {
+            // The last bytes are copied into a window padded with blanks, which start no
+            // word, so that short texts (most text nodes) take the vector path too.
+            __m128i v;
+            size_t step = 16;
+            if (i + 16 <= n) {
+                v = load16(p + i);
+            } else {
+                step = n - i;
+                unsigned char padded[16];
+                std::memset(padded, ' ', sizeof padded);
+                std::memcpy(padded, p + i, step);
+                v = load16(padded);
+            }
             if (_mm_movemask_epi8(v) != 0) {
                 __m128i hit = _mm_cmpeq_epi8(v, wide[0]);
                 for (int k = 1; k < 4; ++k) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, wide[k]));
@@ -63,7 +75,7 @@ size_t count_words(std::string_view text) {
                 _mm_or_si128(_mm_slli_si128(solid, 1), _mm_srli_si128(solid_before, 15));
             starts = _mm_sub_epi8(starts, _mm_andnot_si128(before, solid));
             solid_before = solid;
-            i += 16;
+            i += step;
             if (++rounds == 255) { // a lane would overflow next
                 words += lane_sum(starts);
                 starts = _mm_setzero_si128();
@@ -72,8 +84,7 @@ size_t count_words(std::string_view text) {
         }
         words += lane_sum(starts);
         if (i > first) in_word = (_mm_movemask_epi8(solid_before) & 0x8000) != 0;
-        // Character by character through the window that stopped the loop, or the last
-        // bytes of the text.
+        // Character by character through the window that stopped the loop.
         const size_t stop = std::min(n, i + 16);
         while (i < stop) {
             const uint8_t kind = kByteKinds[p[i]];
