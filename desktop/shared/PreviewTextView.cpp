@@ -1,5 +1,6 @@
 #include "PreviewTextView.h"
 
+#include "DocumentRetirement.h"
 #include "Fonts.h"
 #include "MarkdownTextView.h"
 #include "RenderSession.h"
@@ -95,13 +96,8 @@ void PreviewTextView::start(const AttributedString& first, std::shared_ptr<Rende
     textView_->setFindMatches({}, -1);
     textView_->setDocument(document);
     TextDocumentBuilder(document).append(first);
-    // Taking the old document apart can wait until the new one shows, if that fits in one
-    // turn of the event loop; a very large one would stall that turn, so it goes now.
-    constexpr int deferredDeleteLimit = 2'000'000; // characters
-    if (old && old->characterCount() <= deferredDeleteLimit)
-        old->deleteLater();
-    else
-        delete old;
+    // Taking the old document apart waits until the new one shows.
+    retireDocument(old);
 
     emit contentsChanged();
     deliverPending();

@@ -3,6 +3,9 @@
 #include "TextDocumentBuilder.h"
 #include "ViewTestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
+#include <QPointer>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -180,4 +183,49 @@ TEST(PreviewTextViewTest, BuilderKeepsPositionsFormatsAndSpacing) {
     TextDocumentBuilder::recolor(&document, true);
     cursor.setPosition(2);
     EXPECT_EQ(cursor.charFormat().foreground().color(), Palette::link.resolved(true));
+}
+
+// A large document the view has let go is taken apart from its end over several turns of
+// the event loop, and is gone at the end; a small one goes in the next turn.
+TEST(PreviewTextViewTest, ReplacedDocumentsAreFreedInLaterTurns) {
+    PreviewTextView preview;
+    preview.textView()->resize(600, 400);
+    preview.start(textWithPlaceholders(400'000, {}), nullptr);
+    QPointer<QTextDocument> large = preview.document();
+    large->documentLayout()->documentSize(); // laid out, as a shown document would be
+
+    preview.start(notice(10), nullptr);
+    ASSERT_TRUE(large) << "freed inside start";
+    const int before = large->characterCount();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(large) << "freed in one turn";
+    EXPECT_LT(large->characterCount(), before);
+    EXPECT_EQ(large->toPlainText(), textWithPlaceholders(400'000, {}).string().left(
+                                        large->characterCount() - 1))
+        << "the text goes from the end";
+    for (int turn = 0; turn < 1000 && large; ++turn) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(large);
+
+    QPointer<QTextDocument> small = preview.document();
+    preview.start(notice(20), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(small);
+}
+
+// The view going away while an old document is still being taken apart takes it along.
+TEST(PreviewTextViewTest, ViewGoingAwayTakesARetiringDocumentAlong) {
+    QPointer<QTextDocument> large;
+    {
+        PreviewTextView preview;
+        preview.start(textWithPlaceholders(400'000, {}), nullptr);
+        large = preview.document();
+        preview.start(notice(10), nullptr);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(large);
+    }
+    EXPECT_FALSE(large);
+    QCoreApplication::processEvents(); // a step still queued for it finds nothing to do
 }

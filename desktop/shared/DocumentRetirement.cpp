@@ -1,0 +1,44 @@
+#include "DocumentRetirement.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+namespace {
+
+// A slice costs well under a millisecond to remove, so a turn ends close to its budget.
+constexpr int sliceCharacters = 50'000;
+constexpr qint64 turnNanoseconds = 4'000'000;
+
+void retireStep(QPointer<QTextDocument> document) {
+    if (!document) return; // its owner took it along
+    QElapsedTimer clock;
+    clock.start();
+    QTextCursor cursor(document.data());
+    for (;;) {
+        const int length = document->characterCount() - 1; // without the final paragraph mark
+        if (length <= sliceCharacters) {
+            document->deleteLater();
+            return;
+        }
+        cursor.setPosition(length - sliceCharacters);
+        cursor.setPosition(length, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        if (clock.nsecsElapsed() >= turnNanoseconds) break;
+    }
+    QTimer::singleShot(0, document.data(), [document] { retireStep(document); });
+}
+
+} // namespace
+
+void retireDocument(QTextDocument* document) {
+    if (!document) return;
+    if (document->characterCount() <= sliceCharacters) {
+        document->deleteLater();
+        return;
+    }
+    QPointer<QTextDocument> guarded(document);
+    QTimer::singleShot(0, document, [guarded] { retireStep(guarded); });
+}
