@@ -381,30 +381,53 @@ Classify classify_best() {
     return best;
 }
 
+// Where the tokenizer reads each block of the code (see MaskBuffer).
+struct Windows {
+    const unsigned char* bytes;
+    const unsigned char* tail; // a padded copy of the code from copied_from on
+    size_t copied_from;
+
+    // The bytes of the code from block on (a multiple of 64, below 64 * blocks()), with at
+    // least 64 + 8 of them readable: past the end of the code they are zero.
+    const unsigned char* at(size_t block) const {
+        return block < copied_from ? bytes + block : tail + (block - copied_from);
+    }
+};
+
 // The masks of a whole code block, one set per 64 bytes, and one more set past the end: the
 // bits of bytes past the end are in no mask, so that a search for a byte outside a word stops
 // at the end, and a search for a rule start runs into it. Each thread keeps its buffer for
 // the next block; one grown for a very large block is given back afterwards.
+//
+// With the masks comes a copy of the last bytes of the code, padded with zero bytes (which are
+// in no set either), so that every block can be read with the eight bytes after it (see
+// window): the word rules then load a word's first eight bytes, and the byte after it, without
+// comparing positions with the end of the code.
 class MaskBuffer {
 public:
     static constexpr size_t kept_blocks = size_t{1} << 15; // 2 MiB of code, 1 MiB of masks
 
     // Returns whether any byte is from 0x80 up.
     bool classify(const unsigned char* bytes, size_t n, const VectorClasses& vc) {
-        const size_t full = n / 64;
-        blocks_ = full + 1;
+        blocks_ = n / 64 + 1;
         if (buffer_.size() < 4 * blocks_) buffer_.resize(4 * blocks_);
         uint64_t* const p = buffer_.data();
         masks_ = {p, p + blocks_, p + 2 * blocks_, p + 3 * blocks_};
-        const bool high = classify_best()(bytes, full, vc, masks_);
-        // A zero byte is in no set, so padding the rest with zeros changes nothing.
-        alignas(32) unsigned char tail[64] = {};
-        std::memcpy(tail, bytes + 64 * full, n - 64 * full);
-        return classify_best()(tail, 1, vc,
-                             {masks_.other + full, masks_.start + full, masks_.letter + full,
-                              masks_.high + full}) ||
+        // The blocks that have eight bytes of code after them are read in place; the rest,
+        // fewer than 72 bytes, from the copy: at most two blocks.
+        const size_t direct = n >= 64 + padding ? (n - 64 - padding) / 64 + 1 : 0;
+        copied_from_ = 64 * direct;
+        std::memset(tail_, 0, sizeof tail_);
+        std::memcpy(tail_, bytes + copied_from_, n - copied_from_);
+        const bool high = classify_best()(bytes, direct, vc, masks_);
+        return classify_best()(tail_, blocks_ - direct, vc,
+                               {masks_.other + direct, masks_.start + direct,
+                                masks_.letter + direct, masks_.high + direct}) ||
                high;
     }
+
+    static constexpr size_t padding = 8;
+    Windows windows(const unsigned char* bytes) const { return {bytes, tail_, copied_from_}; }
     size_t blocks() const { return blocks_; }
     const MaskArrays& masks() const { return masks_; }
     void release_if_large() {
@@ -415,6 +438,8 @@ private:
     std::vector<uint64_t> buffer_;
     MaskArrays masks_{};
     size_t blocks_ = 0;
+    size_t copied_from_ = 0;
+    alignas(32) unsigned char tail_[2 * 64 + padding];
 };
 
 // The first position at or after j that holds a, b or c, or n.
@@ -442,8 +467,8 @@ constexpr size_t buffered = 256;
 
 template <class Text> class Tokenizer {
 public:
-    Tokenizer(const Grammar& g, const Text& text, const MaskArrays& masks)
-        : g_(g), c_(text), n_(text.n), masks_(masks) {}
+    Tokenizer(const Grammar& g, const Text& text, const MaskBuffer& masks)
+        : g_(g), c_(text), n_(text.n), masks_(masks.masks()), windows_(masks.windows(text.bytes)) {}
 
     // Calls out(tokens, count) with the tokens found as `token` spans, in order, a few dozen
     // at a time; their offsets (plus base) and lengths count bytes.
@@ -480,13 +505,14 @@ private:
             out(tokens, static_cast<size_t>(end - tokens));
             return tokens;
         };
+        // The buffer is checked once per block (see below), not per token.
         auto token = [&](size_t from, size_t to, Token cls) __attribute__((always_inline)) {
             new (cursor++) Span{SpanStyle::token, base + static_cast<uint32_t>(from),
                                 static_cast<uint32_t>(to - from), static_cast<uint32_t>(cls)};
-            if (cursor == tokens + buffered) cursor = hand_on(cursor);
         };
 
         const MaskArrays masks = masks_;
+        const Windows windows = windows_;
         // The first position at or after j (up to n) that does not continue an ASCII word,
         // which is n at the latest.
         auto word_end = [&](size_t j) __attribute__((always_inline)) {
@@ -495,6 +521,26 @@ private:
                     return j + static_cast<unsigned>(__builtin_ctzll(m));
                 j = (j / 64 + 1) * 64;
             }
+        };
+
+        // A word that is on no list: a function call, a capitalized type, or nothing. after is
+        // the byte at j, or 0 at the end of the code.
+        auto unlisted_word = [&](size_t i, size_t j, char32_t first, unsigned char after)
+                                 __attribute__((always_inline)) {
+            if (call_detection) {
+                // Spaces may come between a function's name and its "(", but no other blank.
+                if (after == ' ') {
+                    size_t k = j + 1;
+                    while (k < n && bytes[k] == ' ')
+                        ++k;
+                    after = k < n ? bytes[k] : 0;
+                }
+                if (after == '(') {
+                    token(i, j, Token::function);
+                    return;
+                }
+            }
+            if (capitalized_types && is_upper(first)) token(i, j, Token::type);
         };
 
         // The word from i to j, whose first character is first: a keyword, a type, a function
@@ -518,21 +564,18 @@ private:
                     return j;
                 }
             }
-            if (call_detection && j < n) {
-                unsigned char after = bytes[j];
-                if (after == ' ') {
-                    size_t k = j + 1;
-                    while (k < n && bytes[k] == ' ')
-                        ++k;
-                    after = k < n ? bytes[k] : 0;
-                }
-                if (after == '(') {
-                    token(i, j, Token::function);
-                    return j;
-                }
-            }
-            if (capitalized_types && is_upper(first)) token(i, j, Token::type);
+            unlisted_word(i, j, first, j < n ? bytes[j] : 0);
             return j;
+        };
+
+        // The common case of word: an ASCII word from block + r to block + e that ends in its
+        // block (e < 64), read from the block's window.
+        auto word_in_block = [&](size_t block, const unsigned char* window, unsigned r,
+                                 unsigned e) __attribute__((always_inline)) {
+            if (const int cls = words.find_padded(window + r, e - r); cls >= 0)
+                token(block + r, block + e, static_cast<Token>(cls));
+            else
+                unlisted_word(block + r, block + e, window[r], window[e]);
         };
 
         // The rules other than a word that starts with a letter, at a position where the start
@@ -580,8 +623,12 @@ private:
         while (i < n) {
             const size_t k = i / 64;
             const size_t block = 64 * k;
+            // Every token starts at a rule start, and a pass over a block takes only the
+            // starts in it: at most 64 tokens, for which there is always room.
+            if (cursor > tokens + (buffered - 64)) cursor = hand_on(cursor);
             const uint64_t other_bits = masks.other[k];
             const uint64_t letter_bits = masks.letter[k];
+            const unsigned char* const window = windows.at(block);
             uint64_t starts = masks.start[k] & (~uint64_t{0} << (i - block));
             while (starts) {
                 const unsigned r = static_cast<unsigned>(__builtin_ctzll(starts));
@@ -589,9 +636,19 @@ private:
                 if ((letter_bits >> r) & 1) {
                     // A word: it ends at the first byte after r that continues none.
                     const uint64_t rest = other_bits & (~uint64_t{1} << r);
-                    const size_t end = rest ? block + static_cast<unsigned>(__builtin_ctzll(rest))
-                                            : word_end(block + 64);
-                    const unsigned char first = bytes[i];
+                    size_t end;
+                    if (rest) [[likely]] {
+                        const unsigned e = static_cast<unsigned>(__builtin_ctzll(rest));
+                        if (Text::ascii || window[e] < 0x80) [[likely]] {
+                            word_in_block(block, window, r, e);
+                            starts &= rest | (0 - rest); // the starts from e on
+                            continue;
+                        }
+                        end = block + e; // on beyond ASCII, perhaps
+                    } else {
+                        end = word_end(block + 64);
+                    }
+                    const unsigned char first = window[r];
                     if (first >= 0x80) __builtin_unreachable(); // letter bytes are ASCII
                     i = word(i, end, first);
                 } else {
@@ -698,13 +755,14 @@ private:
     const Text c_; // a view: pointers and a length
     const size_t n_;
     const MaskArrays masks_; // of the whole code (see MaskBuffer)
+    const Windows windows_;
 };
 
 // Code with characters beyond ASCII is rare: keep its tokenizer out of the caller, whose
 // registers then all go to the ASCII one.
 template <class Out>
 [[gnu::noinline]] void tokenize_utf8(const Grammar& grammar, const Utf8Text& text,
-                                     const MaskArrays& masks, uint32_t base, Out& out) {
+                                     const MaskBuffer& masks, uint32_t base, Out& out) {
     Tokenizer<Utf8Text>(grammar, text, masks).run(base, out);
 }
 
@@ -719,7 +777,7 @@ void tokenize_with(const Grammar& grammar, std::string_view code, uint32_t base,
     const bool high = mask_buffer.classify(bytes, code.size(), grammar.vectors);
     if (!high) {
         // In ASCII code byte offsets are UTF-16 offsets.
-        Tokenizer<AsciiText>(grammar, AsciiText{bytes, code.size()}, mask_buffer.masks())
+        Tokenizer<AsciiText>(grammar, AsciiText{bytes, code.size()}, mask_buffer)
             .run(base, out);
     } else {
         // Past the end, the padded last block has no byte from 0x80 up.
@@ -729,7 +787,7 @@ void tokenize_with(const Grammar& grammar, std::string_view code, uint32_t base,
             utf16.convert(tokens, count, base);
             out(tokens, count);
         };
-        tokenize_utf8(grammar, Utf8Text{bytes, code.size()}, mask_buffer.masks(), base, convert);
+        tokenize_utf8(grammar, Utf8Text{bytes, code.size()}, mask_buffer, base, convert);
         steps.release_if_large();
     }
     mask_buffer.release_if_large();

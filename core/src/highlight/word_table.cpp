@@ -21,7 +21,6 @@ WordTable::WordTable(const std::vector<std::string_view>& keywords,
         std::memcpy(&e.hi, buf + 8, 8);
         e.cls = static_cast<int>(cls);
         entries_.push_back(e);
-        by_first_[static_cast<unsigned char>(word.front())] |= 1u << (word.size() - 1);
     };
     for (std::string_view w : keywords)
         add(w, Token::keyword);

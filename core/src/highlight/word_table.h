@@ -1,7 +1,6 @@
 // The keyword and type lookup of one grammar. Most words in code are on no list, so a lookup is
-// built to say "no" fast: a bitmap rejects a word whose first character and length match no
-// listed word. The rest hash their bytes, packed into two integers, into a table where no two
-// listed words share a slot, so one comparison with the word in that slot decides.
+// built to say "no" fast: a word's bytes, packed into two integers, hash into a table where no
+// two listed words share a slot, so one comparison with the word in that slot decides.
 #pragma once
 
 #include "ir/document.h"
@@ -49,15 +48,19 @@ public:
     public:
         // The class of the ASCII word bytes[i, i + len) of a text of n bytes, or -1 when it
         // is on no list.
-        [[gnu::always_inline]] int find(const unsigned char* bytes, size_t n, size_t i,
-                                        size_t len) const {
+        int find(const unsigned char* bytes, size_t n, size_t i, size_t len) const {
             if (len - 1 >= max_length) return -1; // also len 0
-            if (!((by_first_[bytes[i] & 0x7F] >> (len - 1)) & 1)) return -1;
-            // Most words that get this far fit in eight bytes with eight readable from their
-            // start.
             if (len > 8 || n - i < 8) return find_slow(bytes + i, len);
+            return find_padded(bytes + i, len);
+        }
+
+        // The same for the word p[0, len), len > 0, where eight bytes from p can be read
+        // whatever the length: one load, a multiplication and one comparison for most words.
+        [[gnu::always_inline]] int find_padded(const unsigned char* p, size_t len) const {
+            if (len > 8) [[unlikely]]
+                return len > max_length ? -1 : find_slow(p, len);
             uint64_t lo;
-            std::memcpy(&lo, bytes + i, 8);
+            std::memcpy(&lo, p, 8);
             lo &= low_bytes[len];
             const Quick& q = quick_[index(lo, 0, multiplier_, shift_)];
             return q.lo == lo ? static_cast<int>(q.cls) : -1;
@@ -77,7 +80,7 @@ public:
                                                   0xFFFFFFFFFFFFFFFF};
 
         Probe(const WordTable& t)
-            : by_first_(t.by_first_.data()), quick_(t.quick_.data()), entries_(t.entries_.data()),
+            : quick_(t.quick_.data()), entries_(t.entries_.data()),
               slots_(t.slots_.data()), multiplier_(t.multiplier_), shift_(t.shift_) {}
 
         // Longer words and words near the end of the text. No word has a zero byte, so the
@@ -92,7 +95,6 @@ public:
             return e.lo == (hi ? lo ^ long_mark : lo) && e.hi == hi ? e.cls : -1;
         }
 
-        const uint32_t* by_first_;
         const Quick* quick_;
         const Entry* entries_;
         const uint8_t* slots_;
@@ -106,8 +108,6 @@ public:
     }
 
 private:
-    std::array<uint32_t, 128>
-        by_first_{};                      // bit len - 1 set: a listed word of that length starts so
     std::vector<Entry> entries_{Entry{}}; // entry 0 stands for an empty slot
     std::vector<uint8_t> slots_ = std::vector<uint8_t>(1, 0);
     std::vector<Quick> quick_ = std::vector<Quick>(1); // per slot, from entries_ and slots_
