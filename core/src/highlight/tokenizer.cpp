@@ -462,6 +462,14 @@ inline size_t find_any(const unsigned char* bytes, size_t n, size_t j, unsigned 
 
 // --- the rules
 
+// What a rule found at a position i: it ends at end, and [i, end) is a token of class cls
+// (a Token), or none.
+constexpr int none = -1;
+struct Found {
+    size_t end;
+    int cls;
+};
+
 // Tokens are handed on in batches of at most this many.
 constexpr size_t buffered = 256;
 
@@ -494,23 +502,6 @@ private:
         if (n == 0) return;
         const WordTable::Probe words = g_.words.probe();
 
-        // Uninitialized storage: Span's initializers would clear the whole buffer per block.
-        // The base is added when a batch is handed on, which keeps it out of the registers.
-        alignas(Span) unsigned char storage[buffered * sizeof(Span)];
-        Span* const tokens = reinterpret_cast<Span*>(storage);
-        Span* cursor = tokens;
-        // Takes the end of the tokens and returns the new one, so that the cursor itself
-        // never has to be in memory.
-        auto hand_on = [&](Span* end) {
-            out(tokens, static_cast<size_t>(end - tokens));
-            return tokens;
-        };
-        // The buffer is checked once per block (see below), not per token.
-        auto token = [&](size_t from, size_t to, Token cls) __attribute__((always_inline)) {
-            new (cursor++) Span{SpanStyle::token, base + static_cast<uint32_t>(from),
-                                static_cast<uint32_t>(to - from), static_cast<uint32_t>(cls)};
-        };
-
         const MaskArrays masks = masks_;
         const Windows windows = windows_;
         // The first position at or after j (up to n) that does not continue an ASCII word,
@@ -523,10 +514,13 @@ private:
             }
         };
 
-        // A word that is on no list: a function call, a capitalized type, or nothing. after is
-        // the byte at j, or 0 at the end of the code.
-        auto unlisted_word = [&](size_t i, size_t j, char32_t first, unsigned char after)
-                                 __attribute__((always_inline)) {
+        // The rules below say what they found rather than write tokens, which the block loop
+        // alone does: a cursor that several closures share ends up in memory.
+
+        // The class of a word that is on no list, ending at j: a function call, a capitalized
+        // type, or none. after is the byte at j, or 0 at the end of the code.
+        auto unlisted_class = [&](size_t j, char32_t first, unsigned char after)
+                                  __attribute__((always_inline)) -> int {
             if (call_detection) {
                 // Spaces may come between a function's name and its "(", but no other blank.
                 if (after == ' ') {
@@ -535,17 +529,15 @@ private:
                         ++k;
                     after = k < n ? bytes[k] : 0;
                 }
-                if (after == '(') {
-                    token(i, j, Token::function);
-                    return;
-                }
+                if (after == '(') return static_cast<int>(Token::function);
             }
-            if (capitalized_types && is_upper(first)) token(i, j, Token::type);
+            if (capitalized_types && is_upper(first)) return static_cast<int>(Token::type);
+            return none;
         };
 
         // The word from i to j, whose first character is first: a keyword, a type, a function
-        // call, a capitalized type, or nothing. j is where its ASCII part ends; returns where
-        // the word ends.
+        // call, a capitalized type, or nothing. j is where its ASCII part ends; the word may
+        // go on beyond ASCII.
         auto word = [&](size_t i, size_t j, char32_t first) __attribute__((always_inline)) {
             bool ascii = first < 128;
             if constexpr (!Text::ascii) {
@@ -558,63 +550,56 @@ private:
                 }
             }
             // Only ASCII words can be on the lists.
-            if (ascii) {
-                if (const int cls = words.find(bytes, n, i, j - i); cls >= 0) {
-                    token(i, j, static_cast<Token>(cls));
-                    return j;
-                }
-            }
-            unlisted_word(i, j, first, j < n ? bytes[j] : 0);
-            return j;
+            int cls = ascii ? words.find(bytes, n, i, j - i) : none;
+            if (cls == none) cls = unlisted_class(j, first, j < n ? bytes[j] : 0);
+            return Found{j, cls};
         };
 
-        // The common case of word: an ASCII word from block + r to block + e that ends in its
-        // block (e < 64), read from the block's window.
+        // The class of the common word: an ASCII word from block + r to block + e that ends in
+        // its block (e < 64), read from the block's window.
         auto word_in_block = [&](size_t block, const unsigned char* window, unsigned r,
                                  unsigned e) __attribute__((always_inline)) {
-            if (const int cls = words.find_padded(window + r, e - r); cls >= 0)
-                token(block + r, block + e, static_cast<Token>(cls));
-            else
-                unlisted_word(block + r, block + e, window[r], window[e]);
+            const unsigned char first = window[r];
+            if (first >= 0x80) __builtin_unreachable(); // letter bytes are ASCII
+            const int cls = words.find_padded(window + r, e - r);
+            return cls != none ? cls : unlisted_class(block + e, first, window[e]);
         };
 
         // The rules other than a word that starts with a letter, at a position where the start
-        // mask says one may start. Returns the position after what they took (one byte on
-        // when none applies).
+        // mask says one may start. When none applies, what they find is one byte and no token.
         auto other_rules = [&](size_t i) __attribute__((always_inline)) {
             const unsigned char b = bytes[i];
             const uint8_t cls = classes[b];
             if (cls & markers) {
                 size_t end;
-                if ((cls & k_line) && (end = line_comment(i)) != i) {
-                    token(i, end, Token::comment);
-                    return end;
-                }
-                if ((cls & k_block) && starts_at(g_.block_open, i)) {
-                    end = block_comment_end(i);
-                    token(i, end, Token::comment);
-                    return end;
-                }
-                if (cls & k_quote) {
-                    end = string_end(i);
-                    token(i, end, Token::string);
-                    return end;
-                }
+                if ((cls & k_line) && (end = line_comment(i)) != i)
+                    return Found{end, static_cast<int>(Token::comment)};
+                if ((cls & k_block) && starts_at(g_.block_open, i))
+                    return Found{block_comment_end(i), static_cast<int>(Token::comment)};
+                if (cls & k_quote) return Found{string_end(i), static_cast<int>(Token::string)};
             }
             if (cls & k_digit) {
-                if (i > 0 && blocks_number(c_.before(i))) return i + 1;
+                if (i > 0 && blocks_number(c_.before(i))) return Found{i + 1, none};
                 size_t j = i + 1;
                 while (j < n && is_number_byte(bytes[j]))
                     ++j;
-                token(i, j, Token::number);
-                return j;
+                return Found{j, static_cast<int>(Token::number)};
             }
             // A word-starting byte that is also a marker, should a grammar have one.
             if (cls & k_word_start) return word(i, word_end(i + 1), b);
-            if (Text::ascii || !(cls & k_non_ascii)) return i + 1;
+            if (Text::ascii || !(cls & k_non_ascii)) return Found{i + 1, none};
             // A character beyond ASCII: a word if it is a letter.
             const Char c = read_letter(i);
-            return c.cp ? word(i, word_end(i + c.len), c.cp) : i + c.len;
+            return c.cp ? word(i, word_end(i + c.len), c.cp) : Found{i + c.len, none};
+        };
+
+        // Uninitialized storage: Span's initializers would clear the whole buffer per block.
+        alignas(Span) unsigned char storage[buffered * sizeof(Span)];
+        Span* const tokens = reinterpret_cast<Span*>(storage);
+        Span* cursor = tokens;
+        auto token = [&](size_t from, size_t to, int cls) __attribute__((always_inline)) {
+            new (cursor++) Span{SpanStyle::token, base + static_cast<uint32_t>(from),
+                                static_cast<uint32_t>(to - from), static_cast<uint32_t>(cls)};
         };
 
         // Block by block of 64 bytes, from one rule start to the next. Bits past the end of the
@@ -625,7 +610,10 @@ private:
             const size_t block = 64 * k;
             // Every token starts at a rule start, and a pass over a block takes only the
             // starts in it: at most 64 tokens, for which there is always room.
-            if (cursor > tokens + (buffered - 64)) cursor = hand_on(cursor);
+            if (cursor > tokens + (buffered - 64)) {
+                out(tokens, static_cast<size_t>(cursor - tokens));
+                cursor = tokens;
+            }
             const uint64_t other_bits = masks.other[k];
             const uint64_t letter_bits = masks.letter[k];
             const unsigned char* const window = windows.at(block);
@@ -633,33 +621,33 @@ private:
             while (starts) {
                 const unsigned r = static_cast<unsigned>(__builtin_ctzll(starts));
                 i = block + r;
+                Found found;
                 if ((letter_bits >> r) & 1) {
                     // A word: it ends at the first byte after r that continues none.
                     const uint64_t rest = other_bits & (~uint64_t{1} << r);
-                    size_t end;
                     if (rest) [[likely]] {
                         const unsigned e = static_cast<unsigned>(__builtin_ctzll(rest));
                         if (Text::ascii || window[e] < 0x80) [[likely]] {
-                            word_in_block(block, window, r, e);
+                            if (const int cls = word_in_block(block, window, r, e); cls != none)
+                                token(i, block + e, cls);
                             starts &= rest | (0 - rest); // the starts from e on
                             continue;
                         }
-                        end = block + e; // on beyond ASCII, perhaps
+                        found = word(i, block + e, window[r]); // on beyond ASCII, perhaps
                     } else {
-                        end = word_end(block + 64);
+                        found = word(i, word_end(block + 64), window[r]);
                     }
-                    const unsigned char first = window[r];
-                    if (first >= 0x80) __builtin_unreachable(); // letter bytes are ASCII
-                    i = word(i, end, first);
                 } else {
-                    i = other_rules(i);
+                    found = other_rules(i);
                 }
+                if (found.cls != none) token(i, found.end, found.cls);
+                i = found.end;
                 if (i - block >= 64) break;
                 starts &= ~uint64_t{0} << (i - block);
             }
             if (!starts) i = block + 64;
         }
-        if (cursor != tokens) hand_on(cursor);
+        if (cursor != tokens) out(tokens, static_cast<size_t>(cursor - tokens));
     }
 
     // A digit right after one of these does not start a number. Unlike a word, "-" never
