@@ -388,7 +388,7 @@ struct Windows {
     size_t copied_from;
 
     // The bytes of the code from block on (a multiple of 64, below 64 * blocks()), with at
-    // least 64 + 8 of them readable: past the end of the code they are zero.
+    // least 64 + MaskBuffer::padding of them readable: past the end of the code they are zero.
     const unsigned char* at(size_t block) const {
         return block < copied_from ? bytes + block : tail + (block - copied_from);
     }
@@ -400,9 +400,9 @@ struct Windows {
 // the next block; one grown for a very large block is given back afterwards.
 //
 // With the masks comes a copy of the last bytes of the code, padded with zero bytes (which are
-// in no set either), so that every block can be read with the eight bytes after it (see
-// window): the word rules then load a word's first eight bytes, and the byte after it, without
-// comparing positions with the end of the code.
+// in no set either), so that every block can be read with the sixteen bytes after it (see
+// Windows): the word rules then load a word's bytes, and the byte after it, without comparing
+// positions with the end of the code.
 class MaskBuffer {
 public:
     static constexpr size_t kept_blocks = size_t{1} << 15; // 2 MiB of code, 1 MiB of masks
@@ -413,8 +413,8 @@ public:
         if (buffer_.size() < 4 * blocks_) buffer_.resize(4 * blocks_);
         uint64_t* const p = buffer_.data();
         masks_ = {p, p + blocks_, p + 2 * blocks_, p + 3 * blocks_};
-        // The blocks that have eight bytes of code after them are read in place; the rest,
-        // fewer than 72 bytes, from the copy: at most two blocks.
+        // The blocks that have the padding's worth of code after them are read in place; the
+        // rest, fewer than 64 + padding bytes, from the copy: at most two blocks.
         const size_t direct = n >= 64 + padding ? (n - 64 - padding) / 64 + 1 : 0;
         copied_from_ = 64 * direct;
         std::memset(tail_, 0, sizeof tail_);
@@ -426,7 +426,9 @@ public:
                high;
     }
 
-    static constexpr size_t padding = 8;
+    // Enough for the longest listed word (WordTable::max_length) from the last byte of a
+    // block.
+    static constexpr size_t padding = WordTable::max_length;
     Windows windows(const unsigned char* bytes) const { return {bytes, tail_, copied_from_}; }
     size_t blocks() const { return blocks_; }
     const MaskArrays& masks() const { return masks_; }
