@@ -58,7 +58,12 @@ public:
             std::memcpy(&lo, p, 8);
             lo &= low_bytes[len];
             const size_t slot = index(lo, 0, multiplier_, shift_);
-            return short_words_[slot] == lo ? classes_[slot] : -1;
+            if (short_words_[slot] != lo) return -1;
+            // A slot that holds a word holds its class too, which lets the caller skip its
+            // own test for -1.
+            const int cls = classes_[slot];
+            if (cls < 0) __builtin_unreachable();
+            return cls;
         }
 
     private:
