@@ -12,6 +12,7 @@
 #include <immintrin.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -117,15 +118,26 @@ public:
                 lag = (step++)->lag;
             return i - lag;
         };
-        for (Span* s = spans; s != spans + count; ++s) {
-            // Most tokens have no listed byte up to their end: only the lag applies.
-            if (step == end || s->start - base + s->len < step->pos) {
-                s->start -= lag;
-                continue;
-            }
+        Span* s = spans;
+        Span* const stop = spans + count;
+        while (s != stop) {
+            // Most tokens have no listed byte up to their end: only the lag so far applies,
+            // and before the first listed byte not even that. Tokens are ordered and
+            // disjoint, so their ends are ordered too: a binary search finds the first token
+            // that reaches the next listed byte.
+            Span* const reaching =
+                step == end ? stop : std::partition_point(s, stop, [&](const Span& t) {
+                    return t.start - base + t.len < step->pos;
+                });
+            if (lag != 0)
+                for (; s != reaching; ++s)
+                    s->start -= lag;
+            s = reaching;
+            if (s == stop) break;
             const uint32_t start = utf16(s->start - base);
             s->len = utf16(s->start - base + s->len) - start;
             s->start = base + start;
+            ++s;
         }
         step_ = step;
         lag_ = lag;
