@@ -509,8 +509,6 @@ TEST(HighlightTokenize, ScanMasksMatchTheClassTableEitherWay) {
                         const uint64_t bit = uint64_t{1} << k;
                         if (cls & highlight::k_word) expected.word |= bit;
                         if (cls & rule_starts) expected.start |= bit;
-                        if ((cls & (rule_starts & ~highlight::k_digit)) == highlight::k_word_start)
-                            expected.letter |= bit;
                         if (b >= 0x80) expected.high |= bit;
                     }
                     const highlight::ScanMasks got = highlight::scan_masks(g, block, wide);
@@ -519,7 +517,6 @@ TEST(HighlightTokenize, ScanMasksMatchTheClassTableEitherWay) {
                                               std::to_string(rotation);
                     ASSERT_EQ(got.word, expected.word) << where;
                     ASSERT_EQ(got.start, expected.start) << where;
-                    ASSERT_EQ(got.letter, expected.letter) << where;
                     ASSERT_EQ(got.high, expected.high) << where;
                 }
             }

@@ -256,17 +256,13 @@ constexpr bool shared_word_byte(int b) {
            b == '_';
 }
 
-// A byte that starts a word and no other rule: the tokenizer's most common case.
-constexpr bool is_letter_start(uint8_t cls) {
-    return (cls & (k_word_start | k_line | k_block | k_quote | k_non_ascii)) == k_word_start;
-}
 
 [[gnu::always_inline]] inline __m128i splat(const VectorClasses::Splat& s) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(s.bytes));
 }
 
-[[gnu::always_inline]] inline unsigned
-classify16(__m128i v, const VectorClasses& vc, unsigned& word, unsigned& start, unsigned& letter) {
+[[gnu::always_inline]] inline unsigned classify16(__m128i v, const VectorClasses& vc,
+                                                  unsigned& word, unsigned& start) {
     // SSE2 compares bytes only as signed numbers: a range is tested by moving it to the
     // bottom of the signed range and comparing once. Letters are folded to lower case first.
     const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
@@ -275,11 +271,10 @@ classify16(__m128i v, const VectorClasses& vc, unsigned& word, unsigned& start, 
                        _mm_set1_epi8(-128 + 26));
     const __m128i digit = _mm_cmplt_epi8(
         _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(128 - '0'))), _mm_set1_epi8(-128 + 10));
-    __m128i l = _mm_or_si128(alpha, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('$')),
-                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
-    const __m128i shared = _mm_or_si128(l, digit);
-    for (const VectorClasses::Splat& b : vc.letter)
-        l = _mm_or_si128(l, _mm_cmpeq_epi8(v, splat(b)));
+    const __m128i shared =
+        _mm_or_si128(_mm_or_si128(alpha, digit),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('$')),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
     __m128i w = shared;
     for (const VectorClasses::Splat& b : vc.word)
         w = _mm_or_si128(w, _mm_cmpeq_epi8(v, splat(b)));
@@ -289,17 +284,15 @@ classify16(__m128i v, const VectorClasses& vc, unsigned& word, unsigned& start, 
         s = _mm_or_si128(s, _mm_cmpeq_epi8(v, splat(b)));
     word = static_cast<unsigned>(_mm_movemask_epi8(w));
     start = static_cast<unsigned>(_mm_movemask_epi8(s));
-    letter = static_cast<unsigned>(_mm_movemask_epi8(l));
     return static_cast<unsigned>(_mm_movemask_epi8(v)); // the bytes from 0x80 up
 }
 
 // Bit k of other[b] is set when byte 64 * b + k does not continue a word (the tokenizer looks
-// for the end of words), of start[b] when a rule may start there, of letter[b] when a word
-// starts there and no other rule can, of high[b] when it is from 0x80 up.
+// for the end of words), of start[b] when a rule may start there, of high[b] when it is from
+// 0x80 up.
 struct MaskArrays {
     uint64_t* other;
     uint64_t* start;
-    uint64_t* letter;
     uint64_t* high;
 };
 
@@ -309,19 +302,17 @@ bool classify_sse2(const unsigned char* p, size_t blocks, const VectorClasses& v
                    MaskArrays masks) {
     uint64_t any = 0;
     for (size_t b = 0; b < blocks; ++b, p += 64) {
-        uint64_t word = 0, start = 0, letter = 0, high = 0;
+        uint64_t word = 0, start = 0, high = 0;
         for (int k = 0; k < 4; ++k) {
-            unsigned w, s, l;
+            unsigned w, s;
             const unsigned h = classify16(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), vc, w, s, l);
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), vc, w, s);
             word |= uint64_t{w} << (16 * k);
             start |= uint64_t{s} << (16 * k);
-            letter |= uint64_t{l} << (16 * k);
             high |= uint64_t{h} << (16 * k);
         }
         masks.other[b] = ~word;
         masks.start[b] = start;
-        masks.letter[b] = letter;
         masks.high[b] = high;
         any |= high;
     }
@@ -330,13 +321,11 @@ bool classify_sse2(const unsigned char* p, size_t blocks, const VectorClasses& v
 
 // The masks of 32 bytes, as they appear in MaskArrays, and the bytes from 0x80 up.
 struct Masks32 {
-    uint32_t other, start, letter, high;
+    uint32_t other, start, high;
 };
 
-[[gnu::target("avx2"), gnu::always_inline]] inline Masks32 classify32_avx2(const unsigned char* q,
-                                                                           __m256i word_rows,
-                                                                           __m256i start_rows,
-                                                                           __m256i letter_rows) {
+[[gnu::target("avx2"), gnu::always_inline]] inline Masks32
+classify32_avx2(const unsigned char* q, __m256i word_rows, __m256i start_rows) {
     // Bit (b >> 4) of a byte b; none from 0x80 up, which no row lists.
     const __m256i column_bits =
         _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32,
@@ -349,13 +338,11 @@ struct Masks32 {
         _mm256_shuffle_epi8(column_bits, _mm256_and_si256(_mm256_srli_epi16(v, 4), low_nibble));
     // A row bit and the column bit meet where the byte is in the set. Bytes from 0x80 up have
     // no column bit: they compare equal to it in the start set, where they belong, and are
-    // outside the other two.
+    // outside the word set.
     const __m256i in_word = _mm256_and_si256(_mm256_shuffle_epi8(word_rows, lo), column);
     const __m256i in_start = _mm256_and_si256(_mm256_shuffle_epi8(start_rows, lo), column);
-    const __m256i in_letter = _mm256_and_si256(_mm256_shuffle_epi8(letter_rows, lo), column);
     return Masks32{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_word, zero))),
                    static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_start, column))),
-                   ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_letter, zero))),
                    static_cast<uint32_t>(_mm256_movemask_epi8(v))};
 }
 
@@ -365,15 +352,12 @@ struct Masks32 {
         _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(vc.word_rows)));
     const __m256i start_rows = _mm256_broadcastsi128_si256(
         _mm_load_si128(reinterpret_cast<const __m128i*>(vc.start_rows)));
-    const __m256i letter_rows = _mm256_broadcastsi128_si256(
-        _mm_load_si128(reinterpret_cast<const __m128i*>(vc.letter_rows)));
     uint64_t any = 0;
     for (size_t b = 0; b < blocks; ++b, p += 64) {
-        const Masks32 first = classify32_avx2(p, word_rows, start_rows, letter_rows);
-        const Masks32 second = classify32_avx2(p + 32, word_rows, start_rows, letter_rows);
+        const Masks32 first = classify32_avx2(p, word_rows, start_rows);
+        const Masks32 second = classify32_avx2(p + 32, word_rows, start_rows);
         masks.other[b] = first.other | uint64_t{second.other} << 32;
         masks.start[b] = first.start | uint64_t{second.start} << 32;
-        masks.letter[b] = first.letter | uint64_t{second.letter} << 32;
         const uint64_t high = first.high | uint64_t{second.high} << 32;
         masks.high[b] = high;
         any |= high;
@@ -417,14 +401,14 @@ struct Windows {
 // positions with the end of the code.
 class MaskBuffer {
 public:
-    static constexpr size_t kept_blocks = size_t{1} << 15; // 2 MiB of code, 1 MiB of masks
+    static constexpr size_t kept_blocks = size_t{1} << 15; // 2 MiB of code, 768 KiB of masks
 
     // Returns whether any byte is from 0x80 up.
     bool classify(const unsigned char* bytes, size_t n, const VectorClasses& vc) {
         blocks_ = n / 64 + 1;
-        if (buffer_.size() < 4 * blocks_) buffer_.resize(4 * blocks_);
+        if (buffer_.size() < 3 * blocks_) buffer_.resize(3 * blocks_);
         uint64_t* const p = buffer_.data();
-        masks_ = {p, p + blocks_, p + 2 * blocks_, p + 3 * blocks_};
+        masks_ = {p, p + blocks_, p + 2 * blocks_};
         // The blocks that have the padding's worth of code after them are read in place; the
         // rest, fewer than 64 + padding bytes, from the copy: at most two blocks.
         const size_t direct = n >= 64 + padding ? (n - 64 - padding) / 64 + 1 : 0;
@@ -434,7 +418,7 @@ public:
         const bool high = classify_best()(bytes, direct, vc, masks_);
         return classify_best()(tail_, blocks_ - direct, vc,
                                {masks_.other + direct, masks_.start + direct,
-                                masks_.letter + direct, masks_.high + direct}) ||
+                                masks_.high + direct}) ||
                high;
     }
 
@@ -629,15 +613,15 @@ private:
                 cursor = tokens;
             }
             const uint64_t other_bits = masks.other[k];
-            const uint64_t letter_bits = masks.letter[k];
             const unsigned char* const window = windows.at(block);
             uint64_t starts = masks.start[k] & (~uint64_t{0} << (i - block));
             while (starts) {
                 const unsigned r = static_cast<unsigned>(__builtin_ctzll(starts));
                 i = block + r;
                 Found found;
-                if ((letter_bits >> r) & 1) {
-                    // A word: it ends at the first byte after r that continues none.
+                if (classes[window[r]] & k_letter) {
+                    // A word, and nothing else can start there: it ends at the first byte
+                    // after r that continues none.
                     const uint64_t rest = other_bits & (~uint64_t{1} << r);
                     if (rest) [[likely]] {
                         const unsigned e = static_cast<unsigned>(__builtin_ctzll(rest));
@@ -817,6 +801,9 @@ std::array<uint8_t, 256> byte_classes(const Grammar& g) {
         t[q & 0xFF] |= k_quote;
     for (int b = 0x80; b < 0x100; ++b)
         t[b] = k_non_ascii;
+    for (uint8_t& cls : t)
+        if ((cls & (k_word_start | k_line | k_block | k_quote | k_non_ascii)) == k_word_start)
+            cls |= k_letter;
     return t;
 }
 
@@ -824,33 +811,27 @@ VectorClasses vector_classes(const std::array<uint8_t, 256>& classes) {
     // The vectors must give exactly the classes of the table: a byte missing from them would
     // be passed over, and the tables are built into the program, so a mismatch is a
     // programming error that must not pass silently.
-    std::vector<uint8_t> word, start, letter;
+    std::vector<uint8_t> word, start;
     for (int b = 0; b < 256; ++b) {
         const bool is_word = classes[b] & k_word;
         const bool is_start = classes[b] & rule_starts;
-        const bool is_letter = is_letter_start(classes[b]);
         if (b == 0 || b >= 0x80) {
             // Zero pads the last block; bytes from 0x80 up are found by their top bit.
-            if (is_word || is_letter || is_start != (b != 0)) std::abort();
+            if (is_word || is_start != (b != 0)) std::abort();
             continue;
         }
         const bool shared = shared_word_byte(b);
-        const bool shared_letter = shared && !(b >= '0' && b <= '9');
         if (shared && !(is_word && is_start)) std::abort();
-        if (shared_letter && !is_letter) std::abort();
         if (!shared && is_word) word.push_back(static_cast<uint8_t>(b));
         if (!shared && is_start) start.push_back(static_cast<uint8_t>(b));
-        if (!shared_letter && is_letter) letter.push_back(static_cast<uint8_t>(b));
     }
-    if (word.size() > VectorClasses::word_slots || start.size() > VectorClasses::start_slots ||
-        letter.size() > VectorClasses::letter_slots)
+    if (word.size() > VectorClasses::word_slots || start.size() > VectorClasses::start_slots)
         std::abort();
     VectorClasses vc{};
     for (int b = 1; b < 0x80; ++b) {
         const auto bit = static_cast<uint8_t>(1u << (b >> 4));
         if (classes[b] & k_word) vc.word_rows[b & 15] |= bit;
         if (classes[b] & rule_starts) vc.start_rows[b & 15] |= bit;
-        if (is_letter_start(classes[b])) vc.letter_rows[b & 15] |= bit;
     }
     auto fill = [](VectorClasses::Splat* slots, size_t count, const std::vector<uint8_t>& bytes) {
         for (size_t k = 0; k < count; ++k)
@@ -858,7 +839,6 @@ VectorClasses vector_classes(const std::array<uint8_t, 256>& classes) {
     };
     fill(vc.word, VectorClasses::word_slots, word);
     fill(vc.start, VectorClasses::start_slots, start);
-    fill(vc.letter, VectorClasses::letter_slots, letter);
     return vc;
 }
 
@@ -870,7 +850,7 @@ ScanMasks scan_masks(const Grammar& grammar, const unsigned char (&bytes)[64], b
     if (wide && !wide_scan_available()) std::abort();
     ScanMasks m;
     (wide ? classify_avx2 : classify_sse2)(bytes, 1, grammar.vectors,
-                                           {&m.word, &m.start, &m.letter, &m.high});
+                                           {&m.word, &m.start, &m.high});
     m.word = ~m.word; // the classification keeps the bytes outside words
     return m;
 }
