@@ -35,7 +35,7 @@ WordTable::WordTable(const std::vector<std::string_view>& keywords,
                                [&](const Entry& a, const Entry& b) { return key(a) == key(b); }),
                    entries_.end());
     if (entries_.size() > 255) std::abort(); // slots hold entry numbers in a byte
-    // Words longer than eight bytes are found only by find_slow; the top bit of their first
+    // Words longer than eight bytes are found only by find_entry; the top bit of their first
     // byte, which no word has, keeps the quick comparison from taking an eight-byte word for
     // one of them. Slots are placed by the word itself.
     for (Entry& e : entries_)
