@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -138,17 +139,19 @@ TEST(HighlightLists, CLikeGrammarsShareOneTypeList) {
 // The lookup table is hashed: every listed word must be found with its class, alone and
 // with more code after it (the word's bytes are loaded differently near the end of the
 // code), and a word one character longer or shorter must not be.
+// The class of an ASCII word on its own: "keyword", "type" or "" for none.
+std::string class_of(const Grammar& g, std::string_view word) {
+    if (std::find(g.keywords.begin(), g.keywords.end(), word) != g.keywords.end())
+        return "keyword";
+    if (std::find(g.types.begin(), g.types.end(), word) != g.types.end()) return "type";
+    if (g.capitalized_types && word[0] >= 'A' && word[0] <= 'Z') return "type";
+    return "";
+}
+
 TEST(HighlightLists, EveryListedWordIsFoundAndNoNeighbour) {
     for (const Grammar& g : highlight::grammars()) {
         SCOPED_TRACE(g.name);
-        const std::set<std::string_view> keywords(g.keywords.begin(), g.keywords.end());
-        const std::set<std::string_view> types(g.types.begin(), g.types.end());
-        auto class_of = [&](const std::string& word) -> std::string {
-            if (keywords.count(word)) return "keyword";
-            if (types.count(word)) return "type";
-            if (g.capitalized_types && word[0] >= 'A' && word[0] <= 'Z') return "type";
-            return "";
-        };
+        auto class_of = [&](const std::string& word) { return sorbak::class_of(g, word); };
         auto check_word = [&](const std::string& word) {
             const std::string cls = class_of(word);
             const std::vector<std::string> expected =
@@ -509,8 +512,6 @@ TEST(HighlightTokenize, ScanMasksMatchTheClassTableEitherWay) {
                         const uint64_t bit = uint64_t{1} << k;
                         if (cls & highlight::k_word) expected.word |= bit;
                         if (cls & rule_starts) expected.start |= bit;
-                        if ((cls & (rule_starts & ~highlight::k_digit)) == highlight::k_word_start)
-                            expected.letter |= bit;
                         if (b >= 0x80) expected.high |= bit;
                     }
                     const highlight::ScanMasks got = highlight::scan_masks(g, block, wide);
@@ -519,7 +520,6 @@ TEST(HighlightTokenize, ScanMasksMatchTheClassTableEitherWay) {
                                               std::to_string(rotation);
                     ASSERT_EQ(got.word, expected.word) << where;
                     ASSERT_EQ(got.start, expected.start) << where;
-                    ASSERT_EQ(got.letter, expected.letter) << where;
                     ASSERT_EQ(got.high, expected.high) << where;
                 }
             }
@@ -566,6 +566,48 @@ TEST(HighlightTokenize, CodeMayEndAnywhereInABlock) {
                 if (t.start + t.length + 1 >= len) break;
                 ASSERT_NE(std::find(cut.begin(), cut.end(), t), cut.end())
                     << g.name << " cut at " << len << ": token at " << t.start;
+            }
+        }
+    }
+}
+
+// Words are looked up where they lie: in place, or near the end of the code in a padded copy
+// of it, and in the block they start in or on across the next. A listed word of each length,
+// alone, followed by a byte and by the start of a call, must be found at every offset from
+// the blocks' edges and from the end of the code.
+TEST(HighlightTokenize, WordsAreFoundWhereverTheyLie) {
+    for (const Grammar& g : highlight::grammars()) {
+        std::map<size_t, std::string_view> one_per_length;
+        for (std::string_view w : g.keywords)
+            one_per_length.emplace(w.size(), w);
+        for (std::string_view w : g.types)
+            one_per_length.emplace(w.size(), w);
+        for (const auto& [length, w] : one_per_length) {
+            const std::string word(w);
+            const std::string cls = class_of(g, word);
+            for (size_t shift = 0; shift <= 140; ++shift) {
+                const std::string lead(shift, ' ');
+                const std::string at = std::to_string(shift) + " ";
+                const std::vector<std::string> listed = {at + cls + " " + word};
+                ASSERT_EQ(tokens_of(g.name, lead + word), listed) << g.name << " " << at;
+                ASSERT_EQ(tokens_of(g.name, lead + word + ";"), listed) << g.name << " " << at;
+                // Lists come before calls.
+                ASSERT_EQ(tokens_of(g.name, lead + word + " (;"), listed) << g.name << " " << at;
+            }
+        }
+        // What lies past the end of the code is not read as part of it: cut off before its
+        // "(", a call is none.
+        for (size_t shift = 0; shift <= 140; ++shift) {
+            const std::string at = std::to_string(shift) + " ";
+            const std::vector<std::string> call = {at + "function zz"};
+            const std::vector<std::string> none;
+            for (const std::string& code : {std::string(shift, ' ') + "zz (",
+                                           std::string(shift, ' ') + "zz("}) {
+                const std::string_view whole = code;
+                ASSERT_EQ(tokens_of(g.name, whole), g.call_detection ? call : none)
+                    << g.name << " " << at;
+                ASSERT_EQ(tokens_of(g.name, whole.substr(0, whole.size() - 1)), none)
+                    << g.name << " " << at;
             }
         }
     }

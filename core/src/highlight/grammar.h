@@ -22,22 +22,18 @@ struct VectorClasses {
     // is in the set, so that two table lookups and a test classify each byte.
     alignas(16) uint8_t word_rows[16];
     alignas(16) uint8_t start_rows[16];
-    alignas(16) uint8_t letter_rows[16]; // where a word starts and no other rule can
 
     // For the others, compares with single bytes: the bytes beyond those that every grammar
     // shares (ASCII letters, digits, "$" and "_" continue a word; those and every byte from
-    // 0x80 up may start a rule; letters, "$" and "_" start a word and nothing else), each
-    // repeated sixteen times. Unused entries repeat a byte that is already in the set, which
-    // changes nothing.
-    static constexpr size_t word_slots = 1;   // "-" in style sheets
-    static constexpr size_t start_slots = 5;  // comment markers, quotes and "@"
-    static constexpr size_t letter_slots = 1; // "@"
+    // 0x80 up may start a rule), each repeated sixteen times. Unused entries repeat a byte that
+    // is already in the set, which changes nothing.
+    static constexpr size_t word_slots = 1;  // "-" in style sheets
+    static constexpr size_t start_slots = 5; // comment markers, quotes and "@"
     struct alignas(16) Splat {
         uint8_t bytes[16];
     };
     Splat word[word_slots];
     Splat start[start_slots];
-    Splat letter[letter_slots];
 };
 
 struct Grammar {
@@ -75,20 +71,20 @@ enum : uint8_t {
     k_block = 16,     // first character of the block-comment opener
     k_quote = 32,     // a quote character
     k_non_ascii = 64, // a byte from 0x80 up: the start of a character to decode
+    k_letter = 128,   // starts a word and no other rule: the tokenizer's most common case
 };
 std::array<uint8_t, 256> byte_classes(const Grammar& grammar);
 // Built from classes; aborts when they need more compares than VectorClasses has room for.
 VectorClasses vector_classes(const std::array<uint8_t, 256>& classes);
 
 // What the tokenizer scans by, for 64 bytes of code: bit k of word is set when bytes[k]
-// continues a word, of start when a rule may start there, of letter when a word starts there
-// and no other rule can, of high when it is from 0x80 up. There are two ways to
+// continues a word, of start when a rule may start there, of high when it is from 0x80 up.
+// (Which rule starts there, the tokenizer reads from Grammar::classes.) There are two ways to
 // compute them, with AVX2 (`wide`, only on processors that have it) and with SSE2; the
 // tokenizer uses the best one the processor has, and tests hold both to Grammar::classes.
 struct ScanMasks {
     uint64_t word = 0;
     uint64_t start = 0;
-    uint64_t letter = 0;
     uint64_t high = 0;
 };
 bool wide_scan_available();

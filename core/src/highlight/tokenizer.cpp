@@ -12,6 +12,7 @@
 #include <immintrin.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -117,15 +118,26 @@ public:
                 lag = (step++)->lag;
             return i - lag;
         };
-        for (Span* s = spans; s != spans + count; ++s) {
-            // Most tokens have no listed byte up to their end: only the lag applies.
-            if (step == end || s->start - base + s->len < step->pos) {
-                s->start -= lag;
-                continue;
-            }
+        Span* s = spans;
+        Span* const stop = spans + count;
+        while (s != stop) {
+            // Most tokens have no listed byte up to their end: only the lag so far applies,
+            // and before the first listed byte not even that. Tokens are ordered and
+            // disjoint, so their ends are ordered too: a binary search finds the first token
+            // that reaches the next listed byte.
+            Span* const reaching =
+                step == end ? stop : std::partition_point(s, stop, [&](const Span& t) {
+                    return t.start - base + t.len < step->pos;
+                });
+            if (lag != 0)
+                for (; s != reaching; ++s)
+                    s->start -= lag;
+            s = reaching;
+            if (s == stop) break;
             const uint32_t start = utf16(s->start - base);
             s->len = utf16(s->start - base + s->len) - start;
             s->start = base + start;
+            ++s;
         }
         step_ = step;
         lag_ = lag;
@@ -244,17 +256,13 @@ constexpr bool shared_word_byte(int b) {
            b == '_';
 }
 
-// A byte that starts a word and no other rule: the tokenizer's most common case.
-constexpr bool is_letter_start(uint8_t cls) {
-    return (cls & (k_word_start | k_line | k_block | k_quote | k_non_ascii)) == k_word_start;
-}
 
 [[gnu::always_inline]] inline __m128i splat(const VectorClasses::Splat& s) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(s.bytes));
 }
 
-[[gnu::always_inline]] inline unsigned
-classify16(__m128i v, const VectorClasses& vc, unsigned& word, unsigned& start, unsigned& letter) {
+[[gnu::always_inline]] inline unsigned classify16(__m128i v, const VectorClasses& vc,
+                                                  unsigned& word, unsigned& start) {
     // SSE2 compares bytes only as signed numbers: a range is tested by moving it to the
     // bottom of the signed range and comparing once. Letters are folded to lower case first.
     const __m128i folded = _mm_or_si128(v, _mm_set1_epi8(0x20));
@@ -263,11 +271,10 @@ classify16(__m128i v, const VectorClasses& vc, unsigned& word, unsigned& start, 
                        _mm_set1_epi8(-128 + 26));
     const __m128i digit = _mm_cmplt_epi8(
         _mm_add_epi8(v, _mm_set1_epi8(static_cast<char>(128 - '0'))), _mm_set1_epi8(-128 + 10));
-    __m128i l = _mm_or_si128(alpha, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('$')),
-                                                 _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
-    const __m128i shared = _mm_or_si128(l, digit);
-    for (const VectorClasses::Splat& b : vc.letter)
-        l = _mm_or_si128(l, _mm_cmpeq_epi8(v, splat(b)));
+    const __m128i shared =
+        _mm_or_si128(_mm_or_si128(alpha, digit),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('$')),
+                                  _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
     __m128i w = shared;
     for (const VectorClasses::Splat& b : vc.word)
         w = _mm_or_si128(w, _mm_cmpeq_epi8(v, splat(b)));
@@ -277,17 +284,15 @@ classify16(__m128i v, const VectorClasses& vc, unsigned& word, unsigned& start, 
         s = _mm_or_si128(s, _mm_cmpeq_epi8(v, splat(b)));
     word = static_cast<unsigned>(_mm_movemask_epi8(w));
     start = static_cast<unsigned>(_mm_movemask_epi8(s));
-    letter = static_cast<unsigned>(_mm_movemask_epi8(l));
     return static_cast<unsigned>(_mm_movemask_epi8(v)); // the bytes from 0x80 up
 }
 
 // Bit k of other[b] is set when byte 64 * b + k does not continue a word (the tokenizer looks
-// for the end of words), of start[b] when a rule may start there, of letter[b] when a word
-// starts there and no other rule can, of high[b] when it is from 0x80 up.
+// for the end of words), of start[b] when a rule may start there, of high[b] when it is from
+// 0x80 up.
 struct MaskArrays {
     uint64_t* other;
     uint64_t* start;
-    uint64_t* letter;
     uint64_t* high;
 };
 
@@ -297,19 +302,17 @@ bool classify_sse2(const unsigned char* p, size_t blocks, const VectorClasses& v
                    MaskArrays masks) {
     uint64_t any = 0;
     for (size_t b = 0; b < blocks; ++b, p += 64) {
-        uint64_t word = 0, start = 0, letter = 0, high = 0;
+        uint64_t word = 0, start = 0, high = 0;
         for (int k = 0; k < 4; ++k) {
-            unsigned w, s, l;
+            unsigned w, s;
             const unsigned h = classify16(
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), vc, w, s, l);
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k)), vc, w, s);
             word |= uint64_t{w} << (16 * k);
             start |= uint64_t{s} << (16 * k);
-            letter |= uint64_t{l} << (16 * k);
             high |= uint64_t{h} << (16 * k);
         }
         masks.other[b] = ~word;
         masks.start[b] = start;
-        masks.letter[b] = letter;
         masks.high[b] = high;
         any |= high;
     }
@@ -318,13 +321,11 @@ bool classify_sse2(const unsigned char* p, size_t blocks, const VectorClasses& v
 
 // The masks of 32 bytes, as they appear in MaskArrays, and the bytes from 0x80 up.
 struct Masks32 {
-    uint32_t other, start, letter, high;
+    uint32_t other, start, high;
 };
 
-[[gnu::target("avx2"), gnu::always_inline]] inline Masks32 classify32_avx2(const unsigned char* q,
-                                                                           __m256i word_rows,
-                                                                           __m256i start_rows,
-                                                                           __m256i letter_rows) {
+[[gnu::target("avx2"), gnu::always_inline]] inline Masks32
+classify32_avx2(const unsigned char* q, __m256i word_rows, __m256i start_rows) {
     // Bit (b >> 4) of a byte b; none from 0x80 up, which no row lists.
     const __m256i column_bits =
         _mm256_setr_epi8(1, 2, 4, 8, 16, 32, 64, -128, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 4, 8, 16, 32,
@@ -337,13 +338,11 @@ struct Masks32 {
         _mm256_shuffle_epi8(column_bits, _mm256_and_si256(_mm256_srli_epi16(v, 4), low_nibble));
     // A row bit and the column bit meet where the byte is in the set. Bytes from 0x80 up have
     // no column bit: they compare equal to it in the start set, where they belong, and are
-    // outside the other two.
+    // outside the word set.
     const __m256i in_word = _mm256_and_si256(_mm256_shuffle_epi8(word_rows, lo), column);
     const __m256i in_start = _mm256_and_si256(_mm256_shuffle_epi8(start_rows, lo), column);
-    const __m256i in_letter = _mm256_and_si256(_mm256_shuffle_epi8(letter_rows, lo), column);
     return Masks32{static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_word, zero))),
                    static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_start, column))),
-                   ~static_cast<uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(in_letter, zero))),
                    static_cast<uint32_t>(_mm256_movemask_epi8(v))};
 }
 
@@ -353,15 +352,12 @@ struct Masks32 {
         _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(vc.word_rows)));
     const __m256i start_rows = _mm256_broadcastsi128_si256(
         _mm_load_si128(reinterpret_cast<const __m128i*>(vc.start_rows)));
-    const __m256i letter_rows = _mm256_broadcastsi128_si256(
-        _mm_load_si128(reinterpret_cast<const __m128i*>(vc.letter_rows)));
     uint64_t any = 0;
     for (size_t b = 0; b < blocks; ++b, p += 64) {
-        const Masks32 first = classify32_avx2(p, word_rows, start_rows, letter_rows);
-        const Masks32 second = classify32_avx2(p + 32, word_rows, start_rows, letter_rows);
+        const Masks32 first = classify32_avx2(p, word_rows, start_rows);
+        const Masks32 second = classify32_avx2(p + 32, word_rows, start_rows);
         masks.other[b] = first.other | uint64_t{second.other} << 32;
         masks.start[b] = first.start | uint64_t{second.start} << 32;
-        masks.letter[b] = first.letter | uint64_t{second.letter} << 32;
         const uint64_t high = first.high | uint64_t{second.high} << 32;
         masks.high[b] = high;
         any |= high;
@@ -381,30 +377,55 @@ Classify classify_best() {
     return best;
 }
 
+// Where the tokenizer reads each block of the code (see MaskBuffer).
+struct Windows {
+    const unsigned char* bytes;
+    const unsigned char* tail; // a padded copy of the code from copied_from on
+    size_t copied_from;
+
+    // The bytes of the code from block on (a multiple of 64, below 64 * blocks()), with at
+    // least 64 + MaskBuffer::padding of them readable: past the end of the code they are zero.
+    const unsigned char* at(size_t block) const {
+        return block < copied_from ? bytes + block : tail + (block - copied_from);
+    }
+};
+
 // The masks of a whole code block, one set per 64 bytes, and one more set past the end: the
 // bits of bytes past the end are in no mask, so that a search for a byte outside a word stops
 // at the end, and a search for a rule start runs into it. Each thread keeps its buffer for
 // the next block; one grown for a very large block is given back afterwards.
+//
+// With the masks comes a copy of the last bytes of the code, padded with zero bytes (which are
+// in no set either), so that every block can be read with the sixteen bytes after it (see
+// Windows): the word rules then load a word's bytes, and the byte after it, without comparing
+// positions with the end of the code.
 class MaskBuffer {
 public:
-    static constexpr size_t kept_blocks = size_t{1} << 15; // 2 MiB of code, 1 MiB of masks
+    static constexpr size_t kept_blocks = size_t{1} << 15; // 2 MiB of code, 768 KiB of masks
 
     // Returns whether any byte is from 0x80 up.
     bool classify(const unsigned char* bytes, size_t n, const VectorClasses& vc) {
-        const size_t full = n / 64;
-        blocks_ = full + 1;
-        if (buffer_.size() < 4 * blocks_) buffer_.resize(4 * blocks_);
+        blocks_ = n / 64 + 1;
+        if (buffer_.size() < 3 * blocks_) buffer_.resize(3 * blocks_);
         uint64_t* const p = buffer_.data();
-        masks_ = {p, p + blocks_, p + 2 * blocks_, p + 3 * blocks_};
-        const bool high = classify_best()(bytes, full, vc, masks_);
-        // A zero byte is in no set, so padding the rest with zeros changes nothing.
-        alignas(32) unsigned char tail[64] = {};
-        std::memcpy(tail, bytes + 64 * full, n - 64 * full);
-        return classify_best()(tail, 1, vc,
-                             {masks_.other + full, masks_.start + full, masks_.letter + full,
-                              masks_.high + full}) ||
+        masks_ = {p, p + blocks_, p + 2 * blocks_};
+        // The blocks that have the padding's worth of code after them are read in place; the
+        // rest, fewer than 64 + padding bytes, from the copy: at most two blocks.
+        const size_t direct = n >= 64 + padding ? (n - 64 - padding) / 64 + 1 : 0;
+        copied_from_ = 64 * direct;
+        std::memset(tail_, 0, sizeof tail_);
+        std::memcpy(tail_, bytes + copied_from_, n - copied_from_);
+        const bool high = classify_best()(bytes, direct, vc, masks_);
+        return classify_best()(tail_, blocks_ - direct, vc,
+                               {masks_.other + direct, masks_.start + direct,
+                                masks_.high + direct}) ||
                high;
     }
+
+    // Enough for the longest listed word (WordTable::max_length) from the last byte of a
+    // block.
+    static constexpr size_t padding = WordTable::max_length;
+    Windows windows(const unsigned char* bytes) const { return {bytes, tail_, copied_from_}; }
     size_t blocks() const { return blocks_; }
     const MaskArrays& masks() const { return masks_; }
     void release_if_large() {
@@ -415,6 +436,8 @@ private:
     std::vector<uint64_t> buffer_;
     MaskArrays masks_{};
     size_t blocks_ = 0;
+    size_t copied_from_ = 0;
+    alignas(32) unsigned char tail_[2 * 64 + padding];
 };
 
 // The first position at or after j that holds a, b or c, or n.
@@ -437,13 +460,21 @@ inline size_t find_any(const unsigned char* bytes, size_t n, size_t j, unsigned 
 
 // --- the rules
 
+// What a rule found at a position i: it ends at end, and [i, end) is a token of class cls
+// (a Token), or none.
+constexpr int none = -1;
+struct Found {
+    size_t end;
+    int cls;
+};
+
 // Tokens are handed on in batches of at most this many.
 constexpr size_t buffered = 256;
 
 template <class Text> class Tokenizer {
 public:
-    Tokenizer(const Grammar& g, const Text& text, const MaskArrays& masks)
-        : g_(g), c_(text), n_(text.n), masks_(masks) {}
+    Tokenizer(const Grammar& g, const Text& text, const MaskBuffer& masks)
+        : g_(g), c_(text), n_(text.n), masks_(masks.masks()), windows_(masks.windows(text.bytes)) {}
 
     // Calls out(tokens, count) with the tokens found as `token` spans, in order, a few dozen
     // at a time; their offsets (plus base) and lengths count bytes.
@@ -469,24 +500,8 @@ private:
         if (n == 0) return;
         const WordTable::Probe words = g_.words.probe();
 
-        // Uninitialized storage: Span's initializers would clear the whole buffer per block.
-        // The base is added when a batch is handed on, which keeps it out of the registers.
-        alignas(Span) unsigned char storage[buffered * sizeof(Span)];
-        Span* const tokens = reinterpret_cast<Span*>(storage);
-        Span* cursor = tokens;
-        // Takes the end of the tokens and returns the new one, so that the cursor itself
-        // never has to be in memory.
-        auto hand_on = [&](Span* end) {
-            out(tokens, static_cast<size_t>(end - tokens));
-            return tokens;
-        };
-        auto token = [&](size_t from, size_t to, Token cls) __attribute__((always_inline)) {
-            new (cursor++) Span{SpanStyle::token, base + static_cast<uint32_t>(from),
-                                static_cast<uint32_t>(to - from), static_cast<uint32_t>(cls)};
-            if (cursor == tokens + buffered) cursor = hand_on(cursor);
-        };
-
         const MaskArrays masks = masks_;
+        const Windows windows = windows_;
         // The first position at or after j (up to n) that does not continue an ASCII word,
         // which is n at the latest.
         auto word_end = [&](size_t j) __attribute__((always_inline)) {
@@ -497,9 +512,30 @@ private:
             }
         };
 
+        // The rules below say what they found rather than write tokens, which the block loop
+        // alone does: a cursor that several closures share ends up in memory.
+
+        // The class of a word that is on no list, ending at j: a function call, a capitalized
+        // type, or none. after is the byte at j, or 0 at the end of the code.
+        auto unlisted_class = [&](size_t j, char32_t first, unsigned char after)
+                                  __attribute__((always_inline)) -> int {
+            if (call_detection) {
+                // Spaces may come between a function's name and its "(", but no other blank.
+                if (after == ' ') {
+                    size_t k = j + 1;
+                    while (k < n && bytes[k] == ' ')
+                        ++k;
+                    after = k < n ? bytes[k] : 0;
+                }
+                if (after == '(') return static_cast<int>(Token::function);
+            }
+            if (capitalized_types && is_upper(first)) return static_cast<int>(Token::type);
+            return none;
+        };
+
         // The word from i to j, whose first character is first: a keyword, a type, a function
-        // call, a capitalized type, or nothing. j is where its ASCII part ends; returns where
-        // the word ends.
+        // call, a capitalized type, or nothing. j is where its ASCII part ends; the word may
+        // go on beyond ASCII.
         auto word = [&](size_t i, size_t j, char32_t first) __attribute__((always_inline)) {
             bool ascii = first < 128;
             if constexpr (!Text::ascii) {
@@ -512,66 +548,56 @@ private:
                 }
             }
             // Only ASCII words can be on the lists.
-            if (ascii) {
-                if (const int cls = words.find(bytes, n, i, j - i); cls >= 0) {
-                    token(i, j, static_cast<Token>(cls));
-                    return j;
-                }
-            }
-            if (call_detection && j < n) {
-                unsigned char after = bytes[j];
-                if (after == ' ') {
-                    size_t k = j + 1;
-                    while (k < n && bytes[k] == ' ')
-                        ++k;
-                    after = k < n ? bytes[k] : 0;
-                }
-                if (after == '(') {
-                    token(i, j, Token::function);
-                    return j;
-                }
-            }
-            if (capitalized_types && is_upper(first)) token(i, j, Token::type);
-            return j;
+            int cls = ascii ? words.find(bytes, n, i, j - i) : none;
+            if (cls == none) cls = unlisted_class(j, first, j < n ? bytes[j] : 0);
+            return Found{j, cls};
+        };
+
+        // The class of the common word: an ASCII word from block + r to block + e that ends in
+        // its block (e < 64), read from the block's window.
+        auto word_in_block = [&](size_t block, const unsigned char* window, unsigned r,
+                                 unsigned e) __attribute__((always_inline)) {
+            const unsigned char first = window[r];
+            if (first >= 0x80) __builtin_unreachable(); // letter bytes are ASCII
+            const int cls = words.find_padded(window + r, e - r);
+            return cls != none ? cls : unlisted_class(block + e, first, window[e]);
         };
 
         // The rules other than a word that starts with a letter, at a position where the start
-        // mask says one may start. Returns the position after what they took (one byte on
-        // when none applies).
+        // mask says one may start. When none applies, what they find is one byte and no token.
         auto other_rules = [&](size_t i) __attribute__((always_inline)) {
             const unsigned char b = bytes[i];
             const uint8_t cls = classes[b];
             if (cls & markers) {
                 size_t end;
-                if ((cls & k_line) && (end = line_comment(i)) != i) {
-                    token(i, end, Token::comment);
-                    return end;
-                }
-                if ((cls & k_block) && starts_at(g_.block_open, i)) {
-                    end = block_comment_end(i);
-                    token(i, end, Token::comment);
-                    return end;
-                }
-                if (cls & k_quote) {
-                    end = string_end(i);
-                    token(i, end, Token::string);
-                    return end;
-                }
+                if ((cls & k_line) && (end = line_comment(i)) != i)
+                    return Found{end, static_cast<int>(Token::comment)};
+                if ((cls & k_block) && starts_at(g_.block_open, i))
+                    return Found{block_comment_end(i), static_cast<int>(Token::comment)};
+                if (cls & k_quote) return Found{string_end(i), static_cast<int>(Token::string)};
             }
             if (cls & k_digit) {
-                if (i > 0 && blocks_number(c_.before(i))) return i + 1;
+                if (i > 0 && blocks_number(c_.before(i))) return Found{i + 1, none};
                 size_t j = i + 1;
                 while (j < n && is_number_byte(bytes[j]))
                     ++j;
-                token(i, j, Token::number);
-                return j;
+                return Found{j, static_cast<int>(Token::number)};
             }
             // A word-starting byte that is also a marker, should a grammar have one.
             if (cls & k_word_start) return word(i, word_end(i + 1), b);
-            if (Text::ascii || !(cls & k_non_ascii)) return i + 1;
+            if (Text::ascii || !(cls & k_non_ascii)) return Found{i + 1, none};
             // A character beyond ASCII: a word if it is a letter.
             const Char c = read_letter(i);
-            return c.cp ? word(i, word_end(i + c.len), c.cp) : i + c.len;
+            return c.cp ? word(i, word_end(i + c.len), c.cp) : Found{i + c.len, none};
+        };
+
+        // Uninitialized storage: Span's initializers would clear the whole buffer per block.
+        alignas(Span) unsigned char storage[buffered * sizeof(Span)];
+        Span* const tokens = reinterpret_cast<Span*>(storage);
+        Span* cursor = tokens;
+        auto token = [&](size_t from, size_t to, int cls) __attribute__((always_inline)) {
+            new (cursor++) Span{SpanStyle::token, base + static_cast<uint32_t>(from),
+                                static_cast<uint32_t>(to - from), static_cast<uint32_t>(cls)};
         };
 
         // Block by block of 64 bytes, from one rule start to the next. Bits past the end of the
@@ -580,29 +606,46 @@ private:
         while (i < n) {
             const size_t k = i / 64;
             const size_t block = 64 * k;
+            // Every token starts at a rule start, and a pass over a block takes only the
+            // starts in it: at most 64 tokens, for which there is always room.
+            if (cursor > tokens + (buffered - 64)) {
+                out(tokens, static_cast<size_t>(cursor - tokens));
+                cursor = tokens;
+            }
             const uint64_t other_bits = masks.other[k];
-            const uint64_t letter_bits = masks.letter[k];
+            const unsigned char* const window = windows.at(block);
             uint64_t starts = masks.start[k] & (~uint64_t{0} << (i - block));
             while (starts) {
                 const unsigned r = static_cast<unsigned>(__builtin_ctzll(starts));
                 i = block + r;
-                if ((letter_bits >> r) & 1) {
-                    // A word: it ends at the first byte after r that continues none.
+                Found found;
+                if (classes[window[r]] & k_letter) {
+                    // A word, and nothing else can start there: it ends at the first byte
+                    // after r that continues none.
                     const uint64_t rest = other_bits & (~uint64_t{1} << r);
-                    const size_t end = rest ? block + static_cast<unsigned>(__builtin_ctzll(rest))
-                                            : word_end(block + 64);
-                    const unsigned char first = bytes[i];
-                    if (first >= 0x80) __builtin_unreachable(); // letter bytes are ASCII
-                    i = word(i, end, first);
+                    if (rest) [[likely]] {
+                        const unsigned e = static_cast<unsigned>(__builtin_ctzll(rest));
+                        if (Text::ascii || window[e] < 0x80) [[likely]] {
+                            if (const int cls = word_in_block(block, window, r, e); cls != none)
+                                token(i, block + e, cls);
+                            starts &= rest | (0 - rest); // the starts from e on
+                            continue;
+                        }
+                        found = word(i, block + e, window[r]); // on beyond ASCII, perhaps
+                    } else {
+                        found = word(i, word_end(block + 64), window[r]);
+                    }
                 } else {
-                    i = other_rules(i);
+                    found = other_rules(i);
                 }
+                if (found.cls != none) token(i, found.end, found.cls);
+                i = found.end;
                 if (i - block >= 64) break;
                 starts &= ~uint64_t{0} << (i - block);
             }
             if (!starts) i = block + 64;
         }
-        if (cursor != tokens) hand_on(cursor);
+        if (cursor != tokens) out(tokens, static_cast<size_t>(cursor - tokens));
     }
 
     // A digit right after one of these does not start a number. Unlike a word, "-" never
@@ -698,13 +741,14 @@ private:
     const Text c_; // a view: pointers and a length
     const size_t n_;
     const MaskArrays masks_; // of the whole code (see MaskBuffer)
+    const Windows windows_;
 };
 
 // Code with characters beyond ASCII is rare: keep its tokenizer out of the caller, whose
 // registers then all go to the ASCII one.
 template <class Out>
 [[gnu::noinline]] void tokenize_utf8(const Grammar& grammar, const Utf8Text& text,
-                                     const MaskArrays& masks, uint32_t base, Out& out) {
+                                     const MaskBuffer& masks, uint32_t base, Out& out) {
     Tokenizer<Utf8Text>(grammar, text, masks).run(base, out);
 }
 
@@ -719,7 +763,7 @@ void tokenize_with(const Grammar& grammar, std::string_view code, uint32_t base,
     const bool high = mask_buffer.classify(bytes, code.size(), grammar.vectors);
     if (!high) {
         // In ASCII code byte offsets are UTF-16 offsets.
-        Tokenizer<AsciiText>(grammar, AsciiText{bytes, code.size()}, mask_buffer.masks())
+        Tokenizer<AsciiText>(grammar, AsciiText{bytes, code.size()}, mask_buffer)
             .run(base, out);
     } else {
         // Past the end, the padded last block has no byte from 0x80 up.
@@ -729,7 +773,7 @@ void tokenize_with(const Grammar& grammar, std::string_view code, uint32_t base,
             utf16.convert(tokens, count, base);
             out(tokens, count);
         };
-        tokenize_utf8(grammar, Utf8Text{bytes, code.size()}, mask_buffer.masks(), base, convert);
+        tokenize_utf8(grammar, Utf8Text{bytes, code.size()}, mask_buffer, base, convert);
         steps.release_if_large();
     }
     mask_buffer.release_if_large();
@@ -757,6 +801,9 @@ std::array<uint8_t, 256> byte_classes(const Grammar& g) {
         t[q & 0xFF] |= k_quote;
     for (int b = 0x80; b < 0x100; ++b)
         t[b] = k_non_ascii;
+    for (uint8_t& cls : t)
+        if ((cls & (k_word_start | k_line | k_block | k_quote | k_non_ascii)) == k_word_start)
+            cls |= k_letter;
     return t;
 }
 
@@ -764,33 +811,27 @@ VectorClasses vector_classes(const std::array<uint8_t, 256>& classes) {
     // The vectors must give exactly the classes of the table: a byte missing from them would
     // be passed over, and the tables are built into the program, so a mismatch is a
     // programming error that must not pass silently.
-    std::vector<uint8_t> word, start, letter;
+    std::vector<uint8_t> word, start;
     for (int b = 0; b < 256; ++b) {
         const bool is_word = classes[b] & k_word;
         const bool is_start = classes[b] & rule_starts;
-        const bool is_letter = is_letter_start(classes[b]);
         if (b == 0 || b >= 0x80) {
             // Zero pads the last block; bytes from 0x80 up are found by their top bit.
-            if (is_word || is_letter || is_start != (b != 0)) std::abort();
+            if (is_word || is_start != (b != 0)) std::abort();
             continue;
         }
         const bool shared = shared_word_byte(b);
-        const bool shared_letter = shared && !(b >= '0' && b <= '9');
         if (shared && !(is_word && is_start)) std::abort();
-        if (shared_letter && !is_letter) std::abort();
         if (!shared && is_word) word.push_back(static_cast<uint8_t>(b));
         if (!shared && is_start) start.push_back(static_cast<uint8_t>(b));
-        if (!shared_letter && is_letter) letter.push_back(static_cast<uint8_t>(b));
     }
-    if (word.size() > VectorClasses::word_slots || start.size() > VectorClasses::start_slots ||
-        letter.size() > VectorClasses::letter_slots)
+    if (word.size() > VectorClasses::word_slots || start.size() > VectorClasses::start_slots)
         std::abort();
     VectorClasses vc{};
     for (int b = 1; b < 0x80; ++b) {
         const auto bit = static_cast<uint8_t>(1u << (b >> 4));
         if (classes[b] & k_word) vc.word_rows[b & 15] |= bit;
         if (classes[b] & rule_starts) vc.start_rows[b & 15] |= bit;
-        if (is_letter_start(classes[b])) vc.letter_rows[b & 15] |= bit;
     }
     auto fill = [](VectorClasses::Splat* slots, size_t count, const std::vector<uint8_t>& bytes) {
         for (size_t k = 0; k < count; ++k)
@@ -798,7 +839,6 @@ VectorClasses vector_classes(const std::array<uint8_t, 256>& classes) {
     };
     fill(vc.word, VectorClasses::word_slots, word);
     fill(vc.start, VectorClasses::start_slots, start);
-    fill(vc.letter, VectorClasses::letter_slots, letter);
     return vc;
 }
 
@@ -810,7 +850,7 @@ ScanMasks scan_masks(const Grammar& grammar, const unsigned char (&bytes)[64], b
     if (wide && !wide_scan_available()) std::abort();
     ScanMasks m;
     (wide ? classify_avx2 : classify_sse2)(bytes, 1, grammar.vectors,
-                                           {&m.word, &m.start, &m.letter, &m.high});
+                                           {&m.word, &m.start, &m.high});
     m.word = ~m.word; // the classification keeps the bytes outside words
     return m;
 }

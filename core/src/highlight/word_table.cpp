@@ -21,7 +21,6 @@ WordTable::WordTable(const std::vector<std::string_view>& keywords,
         std::memcpy(&e.hi, buf + 8, 8);
         e.cls = static_cast<int>(cls);
         entries_.push_back(e);
-        by_first_[static_cast<unsigned char>(word.front())] |= 1u << (word.size() - 1);
     };
     for (std::string_view w : keywords)
         add(w, Token::keyword);
@@ -36,7 +35,7 @@ WordTable::WordTable(const std::vector<std::string_view>& keywords,
                                [&](const Entry& a, const Entry& b) { return key(a) == key(b); }),
                    entries_.end());
     if (entries_.size() > 255) std::abort(); // slots hold entry numbers in a byte
-    // Words longer than eight bytes are found only by find_slow; the top bit of their first
+    // Words longer than eight bytes are found only by find_entry; the top bit of their first
     // byte, which no word has, keeps the quick comparison from taking an eight-byte word for
     // one of them. Slots are placed by the word itself.
     for (Entry& e : entries_)
@@ -65,16 +64,19 @@ WordTable::WordTable(const std::vector<std::string_view>& keywords,
             taken.clear();
             bool clash = false;
             for (size_t k = 1; k < entries_.size() && !clash; ++k) {
-                const uint32_t s = index(entries_[k].lo ^ (entries_[k].hi ? long_mark : 0),
-                                         entries_[k].hi, multiplier_, shift_);
+                const size_t s = index(entries_[k].lo ^ (entries_[k].hi ? long_mark : 0),
+                                       entries_[k].hi, multiplier_, shift_);
                 clash = slots_[s] != 0;
                 slots_[s] = static_cast<uint8_t>(k);
-                taken.push_back(s);
+                taken.push_back(static_cast<uint32_t>(s));
             }
             if (!clash) {
-                quick_.resize(slots_.size());
-                for (size_t k = 0; k < slots_.size(); ++k)
-                    quick_[k] = Quick{entries_[slots_[k]].lo, entries_[slots_[k]].cls};
+                short_words_.resize(slots_.size());
+                classes_.resize(slots_.size());
+                for (size_t k = 0; k < slots_.size(); ++k) {
+                    short_words_[k] = entries_[slots_[k]].lo;
+                    classes_[k] = static_cast<int8_t>(entries_[slots_[k]].cls);
+                }
                 return;
             }
             for (uint32_t s : taken)
