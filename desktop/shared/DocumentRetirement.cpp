@@ -8,9 +8,11 @@
 
 namespace {
 
-// A slice costs well under a millisecond to remove, so a turn ends close to its budget.
+// A slice costs well under a millisecond to remove, so a turn ends close to its budget. One
+// turn per frame at most leaves the main thread to the new document and to input meanwhile.
 constexpr int sliceCharacters = 50'000;
 constexpr qint64 turnNanoseconds = 4'000'000;
+constexpr int pauseMilliseconds = 16;
 
 void retireStep(QPointer<QTextDocument> document) {
     if (!document) return; // its owner took it along
@@ -28,7 +30,7 @@ void retireStep(QPointer<QTextDocument> document) {
         cursor.removeSelectedText();
         if (clock.nsecsElapsed() >= turnNanoseconds) break;
     }
-    QTimer::singleShot(0, document.data(), [document] { retireStep(document); });
+    QTimer::singleShot(pauseMilliseconds, document.data(), [document] { retireStep(document); });
 }
 
 } // namespace

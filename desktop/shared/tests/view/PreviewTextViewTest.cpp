@@ -5,9 +5,11 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -203,7 +205,10 @@ TEST(PreviewTextViewTest, ReplacedDocumentsAreFreedInLaterTurns) {
     EXPECT_EQ(large->toPlainText(), textWithPlaceholders(400'000, {}).string().left(
                                         large->characterCount() - 1))
         << "the text goes from the end";
-    for (int turn = 0; turn < 1000 && large; ++turn) {
+    QElapsedTimer clock;
+    clock.start();
+    while (large && clock.elapsed() < 10'000) {
+        QThread::msleep(1); // later turns come once a frame
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
