@@ -10,8 +10,8 @@ namespace {
 
 // A slice costs well under a millisecond to remove, so a turn ends close to its budget. One
 // turn per frame at most leaves the main thread to the new document and to input meanwhile.
-constexpr int sliceCharacters = 50'000;
-constexpr qint64 turnNanoseconds = 4'000'000;
+constexpr int sliceCharacters = 20'000;
+constexpr qint64 turnNanoseconds = 2'000'000;
 constexpr int pauseMilliseconds = 16;
 
 void retireStep(QPointer<QTextDocument> document) {
