@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -84,86 +83,6 @@ TEST(Corpus, DirectNodeReadsAgreeWithTheParsersAccessors) {
         "| a | b |\n|---|:-:|\n| `x` | ~~y~~ |\n\n- [x] done www.example.com\n"
         "- [ ] todo[^n]\n\n[^n]: note <b>html</b>\n\n> [!TIP] t\n> [[page|label]] snake_case\n",
         "extensions");
-}
-
-// The tree as text: every node's kind and what the builders read from it.
-std::string tree_text(const md::ParsedDocument& doc) {
-    std::string out;
-    md::visit_descendants(doc.root(), [&](md::Node n) {
-        for (md::Node p = n.parent(); p; p = p.parent()) out += ' ';
-        out += std::to_string(int(n.kind())) + " [" + std::string(n.literal()) + "] [" +
-               std::string(n.info()) + "] [" + std::string(n.url()) + "] " +
-               std::to_string(n.heading_level()) + " " + std::to_string(n.task_state()) + " " +
-               std::to_string(n.list_start()) + " [" + std::string(n.wiki_target()) + "] [" +
-               std::string(n.alert_title()) + "]\n";
-        return true;
-    });
-    return out;
-}
-
-void expect_split_parse_matches_whole(const std::string& text, const std::string& what) {
-    auto whole = md::ParsedDocument::parse(text, SIZE_MAX);
-    auto split = md::ParsedDocument::parse(text, 0);
-    EXPECT_EQ(tree_text(*split), tree_text(*whole)) << what << ":\n" << text;
-}
-
-// Whether a parse of text in two halves took place: the halves' nodes have allocators of
-// their own.
-bool parsed_in_halves(const std::string& text) {
-    auto doc = md::ParsedDocument::parse(text, 0);
-    cmark_node* root = doc->root().raw();
-    return root->first_child && cmark_node_mem(root->first_child) != cmark_node_mem(root->last_child);
-}
-
-// A large text is parsed in two halves at once where that gives the very tree of the whole.
-TEST(Corpus, ParsingInHalvesGivesTheTreeOfTheWhole) {
-    const std::vector<std::string> examples = commonmark_examples();
-    if (examples.empty()) GTEST_SKIP() << "corpus not found";
-    for (size_t i = 0; i < examples.size(); ++i) {
-        const std::string& e = examples[i];
-        const std::string& next = examples[(i + 1) % examples.size()];
-        const std::string what = "example " + std::to_string(i + 1);
-        expect_split_parse_matches_whole(e + "\n\n# Sonra\n\nmetin\n", what + " first");
-        expect_split_parse_matches_whole("# Önce\n\nmetin\n\n" + e, what + " second");
-        expect_split_parse_matches_whole(e + "\n\n## Ara\n\n" + next, what + " with the next");
-    }
-
-    // What a blank line may leave open reaches the heading after it: these parse whole.
-    const std::string open_first_halves[] = {
-        "```\ncode\n\n",                   // a fence never closed
-        "````\ncode\n```\n\n",            // closed only by one as long
-        "~~~\n\n",                         // nothing but the opening line
-        "<!--\ncomment\n\n",               // HTML blocks that end at a marker only
-        "<pre>\ntext\n\n",
-        "<script>\nx\n</script>\n\n",      // closed, but not looked into
-        "<div>\nblock\n\n",
-    };
-    for (const std::string& first : open_first_halves) {
-        const std::string text = "x\n\n" + first + "# İçeride\n\nsonra\n";
-        expect_split_parse_matches_whole(text, "open block");
-        EXPECT_FALSE(parsed_in_halves(text)) << text;
-    }
-    // Closed blocks, lists and quotes with fences inside, and tables end before the heading.
-    const std::string closed_first_halves[] = {
-        "```js\ncode\n\n```\n\n",
-        "````\n```\n````   \n\n",
-        "- a\n\n  ```\n  open in the item\n\n",
-        "> ```\n> open in the quote\n\n",
-        "| a | b |\n|---|---|\n| 1 | 2 |\n\n",
-        "    indented code\n\n",
-    };
-    for (const std::string& first : closed_first_halves) {
-        const std::string text = "x\n\n" + first + "# Dışarıda\n\nsonra [[sayfa]]\n";
-        expect_split_parse_matches_whole(text, "closed block");
-        EXPECT_TRUE(parsed_in_halves(text)) << text;
-    }
-    // Definitions apply to the whole text, and without a heading after a blank line there is
-    // no place to cut.
-    for (const std::string text : {"[a]\n\n# B\n\n[a]: /url\n", "x[^1]\n\n# B\n\n[^1]: not\n",
-                                   "a\n# b\n\n#not a heading\n"}) {
-        expect_split_parse_matches_whole(text, "whole");
-        EXPECT_FALSE(parsed_in_halves(text)) << text;
-    }
 }
 
 TEST(BadInput, DeepNesting) {

@@ -130,11 +130,8 @@ template <class Visit> void visit_descendants(Node n, Visit&& visit) {
 class ParsedDocument {
 public:
     // Parses text (valid UTF-8, line endings already "\n") with the GitHub extensions,
-    // footnotes, alerts, wiki links and "---" front matter. A text of parallel_from bytes or
-    // more is parsed as two halves at once where that gives the same tree.
-    static constexpr size_t parallel_parse_from = 256 * 1024;
-    static std::unique_ptr<ParsedDocument> parse(std::string_view text,
-                                                 size_t parallel_from = parallel_parse_from);
+    // footnotes, alerts, wiki links and "---" front matter.
+    static std::unique_ptr<ParsedDocument> parse(std::string_view text);
     ~ParsedDocument();
     ParsedDocument(const ParsedDocument&) = delete;
     ParsedDocument& operator=(const ParsedDocument&) = delete;

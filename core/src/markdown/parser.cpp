@@ -10,13 +10,9 @@
 #include <cmark-gfm-core-extensions.h>
 #include <cmark-gfm.h>
 
-#include <algorithm>
 #include <cstring>
-#include <system_error>
 #include <deque>
 #include <mutex>
-#include <optional>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -24,7 +20,6 @@ namespace sorbak::md {
 
 struct ParsedDocument::Storage {
     ParseArena arena; // the tree's memory; outlives the tree
-    std::optional<ParseArena> second_half; // the memory of a tree's second half (split_parse)
     std::deque<Extra> extras;
 };
 
@@ -180,11 +175,9 @@ void find_alerts(const std::vector<cmark_node*>& quotes, std::deque<Extra>& extr
 
 // "[[target]]" and "[[target|title]]" inside text become wiki-link nodes whose child is
 // the visible label.
-void find_wiki_links(const std::vector<cmark_node*>& texts, std::deque<Extra>& extras) {
+void find_wiki_links(const std::vector<cmark_node*>& texts, std::deque<Extra>& extras,
+                     cmark_mem* mem) {
     for (cmark_node* text : texts) {
-        // New nodes come from the allocator of the node they join: the parser links only
-        // nodes of one allocator, and a tree parsed in two halves has two.
-        cmark_mem* mem = cmark_node_mem(text);
         const char* raw = cmark_node_get_literal(text);
         if (!raw) continue;
         std::string lit(raw);
@@ -318,122 +311,6 @@ void name_footnotes(const std::vector<cmark_node*>& defs, const std::vector<cmar
     }
 }
 
-
-// --- parsing a large text in two halves at once
-
-// Where a large text may be cut so that both parts parse, each on its own, into exactly the
-// blocks the whole would give: at an ATX heading at the start of a line, after a blank line.
-// Nothing that the blank line leaves open reaches a heading there, except a fenced code block
-// or an HTML block that only its end marker closes; split_parse checks the first part for
-// those after parsing it. The first such place from the middle on is taken (else the last
-// one before it), or 0 when there is none.
-size_t split_point(std::string_view text) {
-    auto is_split = [&](size_t p) {
-        // text[p] is "#" and starts a line; the heading marker is one to six "#" and then a
-        // blank or the end of the line.
-        size_t q = p;
-        while (q < text.size() && q - p < 7 && text[q] == '#') ++q;
-        if (q - p > 6 || (q < text.size() && text[q] != ' ' && text[q] != '\t' && text[q] != '\n'))
-            return false;
-        // The line before is blank: only spaces and tabs since the line before it.
-        if (p < 2) return false;
-        size_t k = p - 1; // the newline that ends the line before
-        while (k > 0 && (text[k - 1] == ' ' || text[k - 1] == '\t')) --k;
-        return k > 0 && text[k - 1] == '\n';
-    };
-    const size_t middle = text.size() / 2;
-    for (size_t p = text.find("\n#", middle); p != std::string_view::npos;
-         p = text.find("\n#", p + 1))
-        if (is_split(p + 1)) return p + 1;
-    for (size_t p = text.rfind("\n#", middle); p != std::string_view::npos && p > 0;
-         p = text.rfind("\n#", p - 1))
-        if (is_split(p + 1)) return p + 1;
-    return 0;
-}
-
-// Whether line is a closing fence for a block opened with count times fence: at most three
-// spaces, at least as many fence characters, then only blanks.
-bool closes_fence(std::string_view line, char fence, size_t count) {
-    size_t i = 0;
-    while (i < line.size() && i < 3 && line[i] == ' ') ++i;
-    size_t run = 0;
-    while (i < line.size() && line[i] == fence) ++i, ++run;
-    if (run < count) return false;
-    for (; i < line.size(); ++i)
-        if (line[i] != ' ' && line[i] != '\t') return false;
-    return true;
-}
-
-// Whether the last top-level block of a first part is closed, so that what follows the cut
-// starts a block of its own in the whole text too. The part ends with a blank line. A fenced
-// code block is closed when its last line is a closing fence; one left open runs to the end
-// of the part, past its last line that is not blank. An HTML block counts as open: some kinds
-// run past blank lines, and which kind it was is gone once the block holds its text.
-bool ends_closed(cmark_node* root, std::string_view text) {
-    const cmark_node* last = root->last_child;
-    if (!last) return true;
-    if (last->type == CMARK_NODE_HTML_BLOCK) return false;
-    if (last->type != CMARK_NODE_CODE_BLOCK || !last->as.code.fenced) return true;
-    // The last line that is not blank, and its number.
-    size_t end = text.size();
-    for (;;) {
-        const size_t start = end == 0 ? 0 : text.rfind('\n', end - 1) + 1; // npos + 1 is 0
-        std::string_view line = text.substr(start, end - start);
-        if (line.find_first_not_of(" \t\n") != std::string_view::npos) {
-            const auto number = 1 + std::count(text.begin(), text.begin() + start, '\n');
-            return number == last->end_line &&
-                   closes_fence(line.substr(0, line.find('\n')), char(last->as.code.fence_char),
-                                last->as.code.fence_length);
-        }
-        if (start == 0) return false;
-        end = start - 1;
-    }
-}
-
-// Parses a large text as two halves on two threads and joins their trees, when a place to cut
-// it exists (split_point) and nothing in it reaches across the cut: link reference and
-// footnote definitions (both hold "]:") apply to the whole text. Returns the tree, or null
-// when the text is parsed whole instead.
-cmark_node* split_parse(std::string_view text, ParseArena& arena,
-                        std::optional<ParseArena>& second_arena, size_t parallel_from) {
-    if (text.size() < parallel_from || std::thread::hardware_concurrency() < 2) return nullptr;
-    if (text.find("]:") != std::string_view::npos) return nullptr;
-    const size_t cut = split_point(text);
-    if (cut == 0) return nullptr;
-    second_arena.emplace();
-    // Trees of the default allocator are freed node by node, which a joined tree of two
-    // allocators cannot be.
-    if (!arena.owns_tree() || !second_arena->owns_tree()) {
-        second_arena.reset();
-        return nullptr;
-    }
-    cmark_node* second = nullptr;
-    try {
-        std::thread worker([&] {
-            second = parse_text(text.substr(cut), second_arena->allocator());
-        });
-        cmark_node* first = parse_text(text.substr(0, cut), arena.allocator());
-        worker.join();
-        if (!ends_closed(first, text.substr(0, cut))) return nullptr; // the arenas keep both
-        // The second half's blocks become the first's root's last children. The parser's
-        // own linking refuses nodes of another allocator, so the links are set here.
-        if (cmark_node* head = second->first_child) {
-            for (cmark_node* c = head; c; c = c->next) c->parent = first;
-            if (first->last_child) {
-                first->last_child->next = head;
-                head->prev = first->last_child;
-            } else {
-                first->first_child = head;
-            }
-            first->last_child = second->last_child;
-            second->first_child = second->last_child = nullptr;
-        }
-        return first;
-    } catch (const std::system_error&) { // no thread to be had
-        return nullptr;
-    }
-}
-
 } // namespace
 
 const ExtensionTypes& extension_types() {
@@ -458,7 +335,7 @@ const ExtensionTypes& extension_types() {
 
 class Parser {
 public:
-    static std::unique_ptr<ParsedDocument> parse(std::string_view text, size_t parallel_from) {
+    static std::unique_ptr<ParsedDocument> parse(std::string_view text) {
         extension_types(); // registers the extensions before the first parser exists
         std::unique_ptr<ParsedDocument> doc(new ParsedDocument());
         doc->storage_ = std::make_unique<ParsedDocument::Storage>();
@@ -474,20 +351,18 @@ public:
                 if (blanked[i] != '\n') blanked[i] = ' ';
             source = blanked;
         }
-        ParsedDocument::Storage& storage = *doc->storage_;
-        doc->root_ = split_parse(source, storage.arena, storage.second_half, parallel_from);
-        if (!doc->root_) doc->root_ = parse_text(source, storage.arena.allocator());
+        cmark_mem* mem = doc->storage_->arena.allocator();
+        doc->root_ = parse_text(source, mem);
         Found found = merge_and_find(doc->root_);
         find_alerts(found.quotes, doc->storage_->extras);
-        find_wiki_links(found.wiki_texts, doc->storage_->extras);
+        find_wiki_links(found.wiki_texts, doc->storage_->extras, mem);
         name_footnotes(found.footnote_defs, found.footnote_refs, source, doc->storage_->extras);
         return doc;
     }
 };
 
-std::unique_ptr<ParsedDocument> ParsedDocument::parse(std::string_view text,
-                                                      size_t parallel_from) {
-    return Parser::parse(text, parallel_from);
+std::unique_ptr<ParsedDocument> ParsedDocument::parse(std::string_view text) {
+    return Parser::parse(text);
 }
 
 ParsedDocument::~ParsedDocument() {
