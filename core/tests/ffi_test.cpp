@@ -122,9 +122,13 @@ TEST(CInterface, InvalidUtf8InThePathIsReplaced) {
 }
 
 TEST(CInterface, RendersConcurrentlyWithTheSameResults) {
+    // Strikethrough and bare web addresses included: the parser recognises them through a
+    // table that each parse changes while it runs.
     std::string source;
     for (int i = 0; i < 200; ++i)
-        source += "# Heading " + std::to_string(i) + "\n\n- item *em* `code`\n- [x] task\n\n| a | b |\n|-|-|\n| 1 | 2 |\n\n";
+        source += "# Heading " + std::to_string(i) +
+                  "\n\n- item *em* `code` ~~gone~~ www.example.org\n- [x] task\n\n"
+                  "| a | b |\n|-|-|\n| 1 ~~x~~ | 2 |\n\n";
     SorbakDocument* reference = render_c(source);
     std::string expected(reference->text, reference->text_len);
     size_t paras = reference->para_count, spans = reference->span_count;

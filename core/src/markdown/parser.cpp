@@ -34,7 +34,14 @@ cmark_parser* new_parser(cmark_mem* mem) {
     return p;
 }
 
+// cmark-gfm keeps the characters that may start inline markup in one table for the whole
+// process, and every parse adds its extensions' characters ("~", ":", "w", "|") while it
+// parses inlines and removes them afterwards. Two parses at once would take them away from
+// each other, losing strikethrough and bare web addresses at random; parses take turns.
+std::mutex parse_turn;
+
 cmark_node* parse_text(std::string_view text, cmark_mem* mem) {
+    std::lock_guard<std::mutex> turn(parse_turn);
     cmark_parser* p = new_parser(mem);
     cmark_parser_feed(p, text.data(), text.size());
     cmark_node* root = cmark_parser_finish(p);
