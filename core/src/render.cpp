@@ -7,10 +7,12 @@
 #include "decode/decode.h"
 #include "ir/huge_pages.h"
 #include "markdown/node.h"
+#include "markdown/parts.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace sorbak {
 
@@ -53,6 +55,20 @@ Resolver make_resolver(std::string_view path) {
     return r;
 }
 
+// A large text is parsed in parts on a worker thread while the parts parsed so far are
+// built; null when it is parsed whole (too short, definitions that reach across the whole
+// text, or no thread to be had).
+std::unique_ptr<md::PartedParse> start_parts(std::string_view text, size_t part_bytes) {
+    if (part_bytes == 0) return nullptr;
+    std::vector<size_t> cuts = md::PartedParse::cuts(text, part_bytes);
+    if (cuts.empty()) return nullptr;
+    try {
+        return std::make_unique<md::PartedParse>(text, std::move(cuts));
+    } catch (const std::system_error&) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 Document raw(std::string_view text, bool notice) {
@@ -83,16 +99,21 @@ Document raw(std::string_view text, bool notice) {
 }
 
 Document render_with_cache(std::string_view bytes, std::string_view path,
-                           const std::optional<std::string>& cache_dir) {
+                           const std::optional<std::string>& cache_dir, size_t part_bytes) {
     const SourceText source(bytes);
     std::string_view text = source.view();
     if (bytes.size() > plain_text_threshold) return raw(text, true);
 
-    std::unique_ptr<md::ParsedDocument> tree = md::ParsedDocument::parse(text);
+    std::unique_ptr<md::PartedParse> parts = start_parts(text, part_bytes);
+    std::unique_ptr<md::ParsedDocument> tree =
+        parts ? parts->next() : md::ParsedDocument::parse(text);
     md::Node root = tree->root();
-    size_t words = count_tree_words(root);
+    // Built part by part, the text's word count is known only at the end: the meta line's
+    // place is kept and the line written there last.
+    size_t words = parts ? 0 : count_tree_words(root);
 
     Builder b(words, meta_line(words), make_resolver(path), cache_dir);
+    b.defer_meta = parts != nullptr;
     // The shown text is about as long as the source: reserving it once spares the copies
     // (and the doubled peak) of a growing string.
     b.text.reserve(text.size() + 64);
@@ -100,6 +121,15 @@ Document render_with_cache(std::string_view bytes, std::string_view path,
     if (tree->front_matter()) build_front_matter(b, *tree->front_matter());
     if (!starts_with_title(root)) b.emit_meta();
     b.block(root);
+    if (parts) {
+        words = count_tree_words(root);
+        while ((tree = parts->next())) {
+            b.block(tree->root());
+            words += count_tree_words(tree->root());
+        }
+        b.words = words;
+        b.place_meta(meta_line(words));
+    }
     return b.take();
 }
 

@@ -3,6 +3,7 @@
 
 #include "markdown/node.h"
 #include "markdown/node_fields.h"
+#include "markdown/parts.h"
 #include "render.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,60 @@ TEST(Corpus, DirectNodeReadsAgreeWithTheParsersAccessors) {
         "| a | b |\n|---|:-:|\n| `x` | ~~y~~ |\n\n- [x] done www.example.com\n"
         "- [ ] todo[^n]\n\n[^n]: note <b>html</b>\n\n> [!TIP] t\n> [[page|label]] snake_case\n",
         "extensions");
+}
+
+// Everything a document holds, as text, to compare two renders.
+std::string describe(const Document& d) {
+    std::string out = d.text + "\nwords " + std::to_string(d.words) + "\n";
+    for (const Para& p : d.paras)
+        out += "para " + std::to_string(int(p.head.kind)) + " " + std::to_string(p.head.arg) + " " +
+               std::to_string(p.start) + " " + std::to_string(p.len) + " " + std::to_string(p.depth) +
+               " " + std::to_string(p.head.cell.table) + "/" + std::to_string(p.head.cell.row) +
+               "/" + std::to_string(p.head.cell.column) + "\n";
+    for (const Span& s : d.spans)
+        out += "span " + std::to_string(int(s.style)) + " " + std::to_string(s.start) + " " +
+               std::to_string(s.len) + " " + std::to_string(s.arg) + "\n";
+    for (const Anchor& a : d.anchors) out += "anchor " + a.name + " " + std::to_string(a.offset) + "\n";
+    for (const std::string& l : d.links) out += "link " + l + "\n";
+    for (const Image& i : d.images) out += "image " + i.path + " " + i.code + "\n";
+    for (const Table& t : d.tables)
+        out += "table " + std::to_string(t.columns) + "x" + std::to_string(t.rows) + "\n";
+    return out;
+}
+
+void expect_parts_render_like_whole(const std::string& text, const std::string& what) {
+    const Document whole = render_with_cache(text, "/nonexistent/doc.md", std::nullopt, 0);
+    const Document parts = render_with_cache(text, "/nonexistent/doc.md", std::nullopt, 16);
+    EXPECT_EQ(describe(parts), describe(whole)) << what << ":\n" << text;
+}
+
+// A long text is parsed in parts while the earlier parts are built; the document is the one
+// the whole text gives. (Parts of 16 bytes put a cut at nearly every heading.)
+TEST(Corpus, ParsingInPartsGivesTheDocumentOfTheWhole) {
+    const std::vector<std::string> examples = commonmark_examples();
+    if (examples.empty()) GTEST_SKIP() << "corpus not found";
+    ASSERT_EQ(md::PartedParse::cuts("a long first paragraph\n\n# Cut here\n\nmore text\n", 16).size(), 1u);
+    for (size_t i = 0; i < examples.size(); ++i) {
+        const std::string& e = examples[i];
+        const std::string& next = examples[(i + 1) % examples.size()];
+        const std::string what = "example " + std::to_string(i + 1);
+        expect_parts_render_like_whole(e + "\n\n# Sonra\n\nmetin\n", what + " first");
+        expect_parts_render_like_whole("# Önce\n\nmetin\n\n" + e, what + " second");
+        expect_parts_render_like_whole(e + "\n\n## Ara\n\n" + next, what + " with the next");
+    }
+    // Blocks that a blank line may leave open before a heading: the parts are joined again.
+    for (const std::string open : {"```\ncode\n\n", "````\ncode\n```\n\n", "~~~\n\n",
+                                   "<!--\ncomment\n\n", "<pre>\ntext\n\n", "<div>\nblock\n\n",
+                                   "- a\n\n  ```\n  in the item\n\n", "> ```\n> in the quote\n\n"})
+        expect_parts_render_like_whole("x\n\n" + open + "# İçeride\n\nsonra [[sayfa]]\n\n# Son\n",
+                                       "open block");
+    // The meta line: after a title in the first part, at the top otherwise; a heading inside
+    // the front matter is no place to cut.
+    expect_parts_render_like_whole("# Başlık\n\nbir iki\n\n# İki\n\nüç dört beş\n\n## Üç\n\naltı\n",
+                                   "title");
+    expect_parts_render_like_whole("---\ntitle: x\n\n# yorum\n---\n\n# Başlık\n\nbir\n\n# İki\n\niki\n",
+                                   "front matter");
+    expect_parts_render_like_whole("metin\n\n# Bir\n\nbir\n\n# İki\n\n[a]\n\n[a]: /b\n", "definitions");
 }
 
 TEST(BadInput, DeepNesting) {

@@ -158,10 +158,32 @@ void Builder::emit_meta() {
     if (!pending_meta) return;
     std::string meta = std::move(*pending_meta);
     pending_meta.reset();
+    if (defer_meta) {
+        meta_slot = MetaSlot{text.size(), utf16_pos, paras.size(), spans.size(), depth()};
+        return;
+    }
     uint32_t p = utf16_pos;
     push(meta);
     span(p, SpanStyle::muted);
     finish(p, {ParaKind::meta});
+}
+
+void Builder::place_meta(std::string_view meta) {
+    if (!meta_slot || meta.empty()) return;
+    const MetaSlot at = *meta_slot;
+    meta_slot.reset();
+    // What emit_meta would have written: the line, a muted span over it, and its paragraph.
+    const uint32_t shown = utf16_len(meta);
+    const uint32_t shift = shown + 1; // and the "\n"
+    for (size_t i = at.span; i < spans.size(); ++i) spans[i].start += shift;
+    for (size_t i = at.para; i < paras.size(); ++i) paras[i].start += shift;
+    for (Anchor& a : anchors)
+        if (a.offset >= at.utf16) a.offset += shift;
+    text.insert(at.byte, std::string(meta) + "\n");
+    utf16_pos += shift;
+    spans.insert(spans.begin() + std::ptrdiff_t(at.span), Span{SpanStyle::muted, at.utf16, shown});
+    paras.insert(paras.begin() + std::ptrdiff_t(at.para),
+                 Para{{ParaKind::meta}, at.utf16, shift, at.depth});
 }
 
 // Containers are walked with an explicit stack: a list nested ten thousand deep must not

@@ -53,6 +53,17 @@ struct Builder {
     uint32_t utf16_pos = 0;
     std::vector<Container> containers;
     std::optional<std::string> pending_meta;
+    // When the word count is known only at the end (a text built part by part as its parts
+    // are parsed), emit_meta marks the meta line's place and place_meta writes it there.
+    struct MetaSlot {
+        size_t byte;
+        uint32_t utf16;
+        size_t para;
+        size_t span;
+        uint16_t depth;
+    };
+    bool defer_meta = false;
+    std::optional<MetaSlot> meta_slot;
     std::unordered_map<std::string, uint32_t> slug_counts;
     std::unordered_map<std::string, uint32_t> footnote_numbers;
     Resolver resolver;
@@ -75,6 +86,8 @@ struct Builder {
     void finish(uint32_t start, ParaHead head);
     OpenPara open_para();
     void emit_meta();
+    // Writes the meta line at the place emit_meta marked, moving everything after it on.
+    void place_meta(std::string_view meta);
     uint16_t depth() const;
     void block(md::Node node);
 
