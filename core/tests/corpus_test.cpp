@@ -68,9 +68,13 @@ void expect_fields_match_accessors(const std::string& source, const std::string&
         EXPECT_EQ(n->first_child, cmark_node_first_child(n)) << what;
         EXPECT_EQ(n->next, cmark_node_next(n)) << what;
         EXPECT_EQ(n->parent, cmark_node_parent(n)) << what;
-        const std::string direct(md::literal_of(n));
-        const char* accessor = cmark_node_get_literal(n);
-        EXPECT_EQ(direct, accessor ? accessor : "") << what;
+        const std::pair<std::string_view, const char*> reads[] = {
+            {md::literal_of(n), cmark_node_get_literal(n)},
+            {md::info_of(n), cmark_node_get_fence_info(n)},
+            {md::url_of(n), cmark_node_get_url(n)},
+        };
+        for (const auto& [direct, accessor] : reads)
+            EXPECT_EQ(std::string(direct), accessor ? accessor : "") << what;
         return true;
     });
 }

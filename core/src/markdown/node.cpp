@@ -14,7 +14,6 @@ static const Extra* extra_of(cmark_node* n) {
     return static_cast<const Extra*>(n->user_data);
 }
 
-static std::string_view sv(const char* s) { return s ? std::string_view(s) : std::string_view(); }
 
 Kind Node::kind() const {
     switch (n_->type) {
@@ -55,8 +54,8 @@ Node Node::next() const { return Node(n_->next); }
 Node Node::parent() const { return Node(n_->parent); }
 
 std::string_view Node::literal() const { return literal_of(n_); }
-std::string_view Node::info() const { return sv(cmark_node_get_fence_info(n_)); }
-std::string_view Node::url() const { return sv(cmark_node_get_url(n_)); }
+std::string_view Node::info() const { return info_of(n_); }
+std::string_view Node::url() const { return url_of(n_); }
 int Node::heading_level() const { return cmark_node_get_heading_level(n_); }
 bool Node::list_ordered() const { return cmark_node_get_list_type(n_) == CMARK_ORDERED_LIST; }
 

@@ -14,6 +14,8 @@ struct cmark_node;
 
 namespace sorbak::md {
 
+class ParseArena;
+
 enum class Kind {
     document,
     block_quote,
@@ -130,8 +132,10 @@ template <class Visit> void visit_descendants(Node n, Visit&& visit) {
 class ParsedDocument {
 public:
     // Parses text (valid UTF-8, line endings already "\n") with the GitHub extensions,
-    // footnotes, alerts, wiki links and "---" front matter.
-    static std::unique_ptr<ParsedDocument> parse(std::string_view text);
+    // footnotes, alerts, wiki links and "---" front matter. The tree's memory comes from
+    // arena when one is lent (it must outlive the document), else from an arena of its own.
+    static std::unique_ptr<ParsedDocument> parse(std::string_view text,
+                                                 ParseArena* arena = nullptr);
     ~ParsedDocument();
     ParsedDocument(const ParsedDocument&) = delete;
     ParsedDocument& operator=(const ParsedDocument&) = delete;

@@ -31,4 +31,15 @@ inline std::string_view literal_of(const cmark_node* n) {
     }
 }
 
+// A code block's info string, and a link's or image's destination; empty for other nodes.
+// Unlike the public accessors, these never allocate, so a tree can be read on one thread
+// while the parser allocates from the same arena on another.
+inline std::string_view info_of(const cmark_node* n) {
+    return n->type == CMARK_NODE_CODE_BLOCK ? chunk_view(n->as.code.info) : std::string_view();
+}
+inline std::string_view url_of(const cmark_node* n) {
+    return n->type == CMARK_NODE_LINK || n->type == CMARK_NODE_IMAGE ? chunk_view(n->as.link.url)
+                                                                     : std::string_view();
+}
+
 } // namespace sorbak::md

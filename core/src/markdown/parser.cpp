@@ -13,13 +13,15 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace sorbak::md {
 
 struct ParsedDocument::Storage {
-    ParseArena arena; // the tree's memory; outlives the tree
+    std::optional<ParseArena> own_arena; // unless the caller lends one
+    ParseArena* arena = nullptr;         // the tree's memory; outlives the tree
     std::deque<Extra> extras;
 };
 
@@ -342,7 +344,7 @@ const ExtensionTypes& extension_types() {
 
 class Parser {
 public:
-    static std::unique_ptr<ParsedDocument> parse(std::string_view text) {
+    static std::unique_ptr<ParsedDocument> parse(std::string_view text, ParseArena* arena) {
         extension_types(); // registers the extensions before the first parser exists
         std::unique_ptr<ParsedDocument> doc(new ParsedDocument());
         doc->storage_ = std::make_unique<ParsedDocument::Storage>();
@@ -358,7 +360,9 @@ public:
                 if (blanked[i] != '\n') blanked[i] = ' ';
             source = blanked;
         }
-        cmark_mem* mem = doc->storage_->arena.allocator();
+        ParsedDocument::Storage& storage = *doc->storage_;
+        storage.arena = arena ? arena : &storage.own_arena.emplace();
+        cmark_mem* mem = storage.arena->allocator();
         doc->root_ = parse_text(source, mem);
         Found found = merge_and_find(doc->root_);
         find_alerts(found.quotes, doc->storage_->extras);
@@ -368,13 +372,13 @@ public:
     }
 };
 
-std::unique_ptr<ParsedDocument> ParsedDocument::parse(std::string_view text) {
-    return Parser::parse(text);
+std::unique_ptr<ParsedDocument> ParsedDocument::parse(std::string_view text, ParseArena* arena) {
+    return Parser::parse(text, arena);
 }
 
 ParsedDocument::~ParsedDocument() {
     // An arena releases the whole tree at once; without one, the tree is freed node by node.
-    if (root_ && !storage_->arena.owns_tree()) cmark_node_free(root_);
+    if (root_ && !storage_->arena->owns_tree()) cmark_node_free(root_);
 }
 
 } // namespace sorbak::md

@@ -4,6 +4,7 @@
 #include "markdown/node_fields.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sorbak::md {
 
@@ -23,6 +24,16 @@ bool heading_after_blank(std::string_view text, size_t p) {
     size_t k = p - 1; // the newline that ends the line before
     while (k > 0 && (text[k - 1] == ' ' || text[k - 1] == '\t')) --k;
     return k > 0 && text[k - 1] == '\n';
+}
+
+// The line feeds in text, counted a run at a time: a part is a few hundred kilobytes.
+size_t newlines(std::string_view text) {
+    size_t n = 0;
+    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(
+                                           p, '\n', size_t(text.data() + text.size() - p))));
+         ++p)
+        ++n;
+    return n;
 }
 
 // Whether line closes a fence opened with count times fence: at most three spaces, at least
@@ -51,8 +62,8 @@ bool ends_closed(const ParsedDocument& part, std::string_view text) {
     const size_t start = text.rfind('\n', end) + 1; // npos + 1 is 0
     const size_t stop = text.find('\n', end);
     const std::string_view line = text.substr(start, stop - start);
-    const auto number = 1 + std::count(text.begin(), text.begin() + std::ptrdiff_t(start), '\n');
-    return number == last->end_line &&
+    const size_t number = 1 + newlines(text.substr(0, start));
+    return number == size_t(last->end_line) &&
            closes_fence(line, char(last->as.code.fence_char), last->as.code.fence_length);
 }
 
@@ -93,7 +104,7 @@ void PartedParse::run() {
     for (size_t i = 0; i <= cuts_.size(); ++i) {
         const size_t to = i < cuts_.size() ? cuts_[i] : text_.size();
         std::string_view part = text_.substr(from, to - from);
-        std::unique_ptr<ParsedDocument> doc = ParsedDocument::parse(part);
+        std::unique_ptr<ParsedDocument> doc = ParsedDocument::parse(part, &arena_);
         // A part whose last block runs on past its cut is parsed again with the next one.
         if (i < cuts_.size() && !ends_closed(*doc, part)) continue;
         from = to;

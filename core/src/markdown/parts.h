@@ -4,6 +4,7 @@
 #pragma once
 
 #include "markdown/node.h"
+#include "markdown/parse_arena.h"
 
 #include <condition_variable>
 #include <deque>
@@ -38,6 +39,9 @@ private:
 
     std::string_view text_;
     std::vector<size_t> cuts_;
+    // Every part's tree: one arena spares each part fresh memory to fault in. Only the worker
+    // allocates from it; the caller reads the parts it is given, which allocates nothing.
+    ParseArena arena_;
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::unique_ptr<ParsedDocument>> parsed_;
