@@ -10,8 +10,6 @@ namespace sorbak::md {
 
 namespace {
 
-constexpr size_t parted_from = 0; // below this, a thread costs more than it saves
-
 // Whether the line starting at p is an ATX heading preceded by a blank line. After a blank
 // line, nothing still open reaches a heading at the start of a line, except a fenced code
 // block or an HTML block that only its end marker closes: ends_closed checks for those.
@@ -70,9 +68,10 @@ bool ends_closed(const ParsedDocument& part, std::string_view text) {
 } // namespace
 
 std::vector<size_t> PartedParse::cuts(std::string_view text, size_t part_bytes) {
+    static const unsigned processors = std::thread::hardware_concurrency(); // 0: unknown
     std::vector<size_t> out;
-    if (text.size() < 2 * part_bytes ||
-        std::thread::hardware_concurrency() < 2 || text.find("]:") != std::string_view::npos)
+    if (text.size() < 2 * part_bytes || processors < 2 ||
+        text.find("]:") != std::string_view::npos)
         return out;
     // The first part holds the front matter and the first block, which decide where the
     // meta line goes; a heading inside the front matter is none.
