@@ -195,7 +195,7 @@ void append_code_blocks(benchmark::State& state, bool highlighted) {
     const std::string_view samples[] = {python_sample, javascript_sample, rust_sample};
     size_t bytes = 0;
     for (auto _ : state) {
-        sorbak::Builder b(0, "", sorbak::Resolver{}, std::nullopt);
+        sorbak::Builder b(0, sorbak::Resolver{}, std::nullopt);
         for (size_t k = 0; b.text.size() < one_megabyte; k = (k + 1) % 3) {
             std::string_view code = samples[k].substr(0, samples[k].size() - 1);
             b.code_block(highlighted ? languages[k] : std::string_view("plaintext"), code);

@@ -72,8 +72,8 @@ std::unique_ptr<md::PartedParse> start_parts(std::string_view text, size_t part_
 } // namespace
 
 Document raw(std::string_view text, bool notice) {
-    Builder b(count_words(text), "", Resolver{}, std::nullopt);
-    b.pending_meta.reset();
+    Builder b(count_words(text), Resolver{}, std::nullopt);
+    b.meta_pending = false;
     b.text.reserve(text.size() + text.size() / kRawChunk + 64);
     advise_huge_pages(b.text.data(), b.text.capacity());
     if (notice) {
@@ -107,29 +107,21 @@ Document render_with_cache(std::string_view bytes, std::string_view path,
     std::unique_ptr<md::PartedParse> parts = start_parts(text, part_bytes);
     std::unique_ptr<md::ParsedDocument> tree =
         parts ? parts->next() : md::ParsedDocument::parse(text);
-    md::Node root = tree->root();
-    // Built part by part, the text's word count is known only at the end: the meta line's
-    // place is kept and the line written there last.
-    size_t words = parts ? 0 : count_tree_words(root);
 
-    Builder b(words, meta_line(words), make_resolver(path), cache_dir);
-    b.defer_meta = parts != nullptr;
+    Builder b(0, make_resolver(path), cache_dir);
     // The shown text is about as long as the source: reserving it once spares the copies
     // (and the doubled peak) of a growing string.
     b.text.reserve(text.size() + 64);
     advise_huge_pages(b.text.data(), b.text.capacity());
     if (tree->front_matter()) build_front_matter(b, *tree->front_matter());
-    if (!starts_with_title(root)) b.emit_meta();
-    b.block(root);
-    if (parts) {
-        words = count_tree_words(root);
-        while ((tree = parts->next())) {
-            b.block(tree->root());
-            words += count_tree_words(tree->root());
-        }
-        b.words = words;
-        b.place_meta(meta_line(words));
+    if (!starts_with_title(tree->root())) b.emit_meta();
+    // Part by part when the text is parsed in parts (the first part holds the front matter
+    // and the first block), else the whole tree at once.
+    for (; tree; tree = parts ? parts->next() : nullptr) {
+        b.block(tree->root());
+        b.words += count_tree_words(tree->root());
     }
+    b.place_meta(meta_line(b.words));
     return b.take();
 }
 

@@ -616,7 +616,7 @@ TEST(HighlightTokenize, WordsAreFoundWhereverTheyLie) {
 // --- the code paragraph
 
 Builder make_builder() {
-    return Builder(0, "", Resolver{}, std::nullopt);
+    return Builder(0, Resolver{}, std::nullopt);
 }
 
 TEST(HighlightCodeBlock, TokenSpansAreOffsetFromTheBlockStart) {

@@ -48,7 +48,7 @@ void make_file(const std::string& path, uint64_t size = 0) {
 Builder builder_in(const std::string& dir) {
     Resolver r;
     r.base_dir = dir;
-    return Builder(0, "", std::move(r), std::nullopt);
+    return Builder(0, std::move(r), std::nullopt);
 }
 
 // The text and the one span that image() appended.

@@ -71,10 +71,8 @@ uint64_t weigh(md::Node node) {
 
 } // namespace
 
-Builder::Builder(size_t words_, std::string meta, Resolver resolver_,
-                 std::optional<std::string> diagram_cache_)
-    : words(words_), pending_meta(std::move(meta)), resolver(std::move(resolver_)),
-      diagram_cache(std::move(diagram_cache_)) {}
+Builder::Builder(size_t words_, Resolver resolver_, std::optional<std::string> diagram_cache_)
+    : words(words_), resolver(std::move(resolver_)), diagram_cache(std::move(diagram_cache_)) {}
 
 void Builder::push(std::string_view s) {
     if (s.empty()) return;
@@ -155,24 +153,16 @@ OpenPara Builder::open_para() {
 }
 
 void Builder::emit_meta() {
-    if (!pending_meta) return;
-    std::string meta = std::move(*pending_meta);
-    pending_meta.reset();
-    if (defer_meta) {
-        meta_slot = MetaSlot{text.size(), utf16_pos, paras.size(), spans.size(), depth()};
-        return;
-    }
-    uint32_t p = utf16_pos;
-    push(meta);
-    span(p, SpanStyle::muted);
-    finish(p, {ParaKind::meta});
+    if (!meta_pending) return;
+    meta_pending = false;
+    meta_slot = MetaSlot{text.size(), utf16_pos, paras.size(), spans.size(), depth()};
 }
 
 void Builder::place_meta(std::string_view meta) {
-    if (!meta_slot || meta.empty()) return;
+    if (!meta_slot) return;
     const MetaSlot at = *meta_slot;
     meta_slot.reset();
-    // What emit_meta would have written: the line, a muted span over it, and its paragraph.
+    // The line, a muted span over it and its paragraph, as if written at the mark.
     const uint32_t shown = utf16_len(meta);
     const uint32_t shift = shown + 1; // and the "\n"
     for (size_t i = at.span; i < spans.size(); ++i) spans[i].start += shift;

@@ -37,8 +37,7 @@ struct OpenPara {
 };
 
 struct Builder {
-    Builder(size_t words, std::string meta, Resolver resolver,
-            std::optional<std::string> diagram_cache);
+    Builder(size_t words, Resolver resolver, std::optional<std::string> diagram_cache);
 
     // The document under construction.
     std::string text;
@@ -52,9 +51,9 @@ struct Builder {
 
     uint32_t utf16_pos = 0;
     std::vector<Container> containers;
-    std::optional<std::string> pending_meta;
-    // When the word count is known only at the end (a text built part by part as its parts
-    // are parsed), emit_meta marks the meta line's place and place_meta writes it there.
+    // The meta line holds the word count, which is known only once the whole text is built:
+    // emit_meta marks its place (once) and place_meta writes it there at the end.
+    bool meta_pending = true;
     struct MetaSlot {
         size_t byte;
         uint32_t utf16;
@@ -62,7 +61,6 @@ struct Builder {
         size_t span;
         uint16_t depth;
     };
-    bool defer_meta = false;
     std::optional<MetaSlot> meta_slot;
     std::unordered_map<std::string, uint32_t> slug_counts;
     std::unordered_map<std::string, uint32_t> footnote_numbers;
