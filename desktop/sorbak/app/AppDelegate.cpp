@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 
 #include <cerrno>
@@ -107,8 +108,11 @@ void AppDelegate::didFinishLaunching(bool launchedWithFiles) {
     if (options_.trayAvailable) createTrayIcon();
     if (options_.warmUp) options_.warmUp();
     if (SystemSetup::runsFromInstalledLocation(options_.programDir, options_.appDir)) {
-        // A bundle copied into place by hand still names its programs without a directory.
-        BundleFiles::localize(options_.appDir);
+        // Installs made before the desktop got copies of its own link into the bundle, whose
+        // files name the programs without a directory.
+        BundleFiles::writeCopies(
+            options_.appDir, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+            options_.configHome, BundleFiles::Replace::OnlyLinksIntoBundle);
         setUpOnce();
     }
     if (windows_.empty() && usage_) usage_->show(QStringLiteral("/menu"), QStringLiteral("Menü"));

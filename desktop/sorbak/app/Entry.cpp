@@ -3,7 +3,6 @@
 #include "AppBus.h"
 #include "AppDelegate.h"
 #include "AppLog.h"
-#include "BundleFiles.h"
 #include "EntryArguments.h"
 #include "Telemetry.h"
 #include "Updater.h"
@@ -35,13 +34,8 @@ int runUpdateCheck(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const Updater updater = Updater::live();
     QFutureWatcher<UpdateOutcome> watcher;
-    QObject::connect(&watcher, &QFutureWatcher<UpdateOutcome>::finished, &app, [&] {
-        // The new bundle names its programs without a directory; point its desktop files
-        // at the place it was installed to.
-        if (watcher.result().kind == UpdateOutcome::Kind::Updated)
-            BundleFiles::localize(updater.appURL.toLocalFile());
-        QCoreApplication::exit(0);
-    });
+    QObject::connect(&watcher, &QFutureWatcher<UpdateOutcome>::finished, &app,
+                     [] { QCoreApplication::exit(0); });
     watcher.setFuture(updater.run());
     app.exec();
     return 0;
@@ -66,7 +60,13 @@ int Entry::main(int argc, char** argv, const DocumentContentFactory& makeContent
         EntryArguments::parse(argumentsOf(argc, argv), QDir::currentPath());
     if (early.updateCheck) return runUpdateCheck(argc, argv);
     if (early.help) {
-        std::fputs("usage: sorbak [FILE…]\n       sorbak --update-check\n", stdout);
+        std::fputs("usage: sorbak [FILE…]\n       sorbak --update-check\n       sorbak --version\n",
+                   stdout);
+        return 0;
+    }
+    // The updater runs this in a new bundle before it switches to it: no display, no bus.
+    if (early.version) {
+        std::fputs("Sorbak " SORBAK_VERSION "\n", stdout);
         return 0;
     }
 

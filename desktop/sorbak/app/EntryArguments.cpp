@@ -20,6 +20,10 @@ EntryArguments EntryArguments::parse(const QStringList& arguments, const QString
             parsed.help = true;
             continue;
         }
+        if (options && argument == u"--version") {
+            parsed.version = true;
+            continue;
+        }
         if (argument.isEmpty()) continue;
         QString path = argument;
         if (argument.startsWith(QStringLiteral("file:"))) {

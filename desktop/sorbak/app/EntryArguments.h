@@ -6,7 +6,8 @@
 struct EntryArguments {
     bool updateCheck = false; // run the updater once, without any window, and exit
     bool help = false;
-    QStringList files; // absolute paths, in the given order
+    bool version = false; // print "Sorbak VERSION" and exit
+    QStringList files;    // absolute paths, in the given order
 
     // `arguments` without the program name. "--update-check" counts anywhere; "--" ends the
     // options, so a file may start with a dash; file: URLs become paths; relative paths are

@@ -24,4 +24,8 @@ TEST(EntryArguments, ParsesFilesAndTheUpdateCheck) {
         EXPECT_EQ(parsed.updateCheck, c.updateCheck) << c.arguments.join(' ').toStdString();
         EXPECT_EQ(parsed.files, c.files) << c.arguments.join(' ').toStdString();
     }
+    EXPECT_TRUE(EntryArguments::parse({"--version"}, "/w").version);
+    const EntryArguments file = EntryArguments::parse({"--", "--version"}, "/w");
+    EXPECT_FALSE(file.version);
+    EXPECT_EQ(file.files, QStringList{"/w/--version"});
 }

@@ -110,8 +110,7 @@ public:
 
     void expectInstalledUntouched(const QString& version) {
         EXPECT_EQ(installedVersionText(installed_), version);
-        EXPECT_EQ(TestBundle::readFile(installed_ + "/bin/sorbak"),
-                  "#!/bin/sh\necho " + version.toUtf8() + "\n");
+        EXPECT_EQ(TestBundle::readFile(installed_ + "/bin/sorbak"), TestBundle::program(version));
         EXPECT_EQ(leftovers(), QStringList());
     }
 
@@ -220,7 +219,7 @@ TEST_F(InstallTest, NewerSignedReleaseIsInstalledRegisteredAndAnnounced) {
     publish(archive, "1.4.0", [&](QJsonObject& m) {
         m["sha256"] = QString::fromLatin1(archiveDigest(archive).toUpper());
     });
-    // A stale copy of the desktop entry is replaced by a link into the bundle.
+    // A stale copy of the desktop entry is replaced.
     TestBundle::writeFile(dataHome() + "/applications/sorbak.desktop", "stale");
     updater_.touchesSystem = true;
 
@@ -231,7 +230,7 @@ TEST_F(InstallTest, NewerSignedReleaseIsInstalledRegisteredAndAnnounced) {
 
     EXPECT_EQ(outcome, UpdateOutcome::updated("1.4.0"));
     EXPECT_EQ(installedVersionText(installed_), "1.4.0");
-    EXPECT_EQ(TestBundle::readFile(installed_ + "/bin/sorbak"), "#!/bin/sh\necho 1.4.0\n");
+    EXPECT_EQ(TestBundle::readFile(installed_ + "/bin/sorbak"), TestBundle::program("1.4.0"));
     EXPECT_TRUE(QFileInfo(installed_ + "/bin/sorbak").isExecutable());
     EXPECT_EQ(leftovers(), QStringList());
 
@@ -240,9 +239,7 @@ TEST_F(InstallTest, NewerSignedReleaseIsInstalledRegisteredAndAnnounced) {
     EXPECT_EQ(server_.count(kArchivePath), 1);
 
     const QStringList links = {
-        dataHome() + "/applications/sorbak.desktop",
         dataHome() + "/mime/packages/sorbak.xml",
-        dataHome() + "/thumbnailers/sorbak.thumbnailer",
         dataHome() + "/icons/hicolor/scalable/apps/sorbak.svg",
         configHome() + "/systemd/user/sorbak-update.timer",
     };
@@ -251,6 +248,14 @@ TEST_F(InstallTest, NewerSignedReleaseIsInstalledRegisteredAndAnnounced) {
         EXPECT_TRUE(info.isSymLink()) << link.toStdString();
         EXPECT_TRUE(info.symLinkTarget().startsWith(installed_ + "/share/")) << link.toStdString();
     }
+    // The entries that name programs are this machine's copies; the bundle keeps its signed
+    // files, so it still verifies.
+    const QByteArray entry = TestBundle::readFile(dataHome() + "/applications/sorbak.desktop");
+    EXPECT_FALSE(QFileInfo(dataHome() + "/applications/sorbak.desktop").isSymLink());
+    EXPECT_TRUE(entry.contains("\nExec=\"" + QFile::encodeName(installed_) + "/bin/sorbak\" %F\n"))
+        << entry.toStdString();
+    EXPECT_TRUE(QFileInfo(dataHome() + "/thumbnailers/sorbak.thumbnailer").isFile());
+    EXPECT_NO_THROW(updater_.verifySignature(installed_));
     EXPECT_EQ(TestBundle::readFile(toolLog_), "update-desktop-database " +
                                                   QFile::encodeName(dataHome()) +
                                                   "/applications\nupdate-mime-database " +
@@ -313,7 +318,7 @@ TEST_F(UpdaterTest, ReleaseToolOutputInstallsThroughTheUpdater) {
                    {200, TestBundle::readFile(dir_.filePath("out/Sorbak-1.5.0.zip"))});
     install("1.3.0");
     EXPECT_EQ(waitFor(updater_.run()), UpdateOutcome::updated("1.5.0"));
-    EXPECT_EQ(TestBundle::readFile(installed_ + "/bin/sorbak"), "#!/bin/sh\necho 1.5.0\n");
+    EXPECT_EQ(TestBundle::readFile(installed_ + "/bin/sorbak"), TestBundle::program("1.5.0"));
     EXPECT_TRUE(QFileInfo(installed_ + "/bin/sorbak").isExecutable());
 }
 
@@ -333,7 +338,7 @@ TEST_F(UpdaterTest, InstallsAcrossFileSystems) {
     qputenv("TMPDIR", oldTmp);
 
     EXPECT_EQ(outcome, UpdateOutcome::updated("1.4.0"));
-    EXPECT_EQ(TestBundle::readFile(installed_ + "/bin/sorbak"), "#!/bin/sh\necho 1.4.0\n");
+    EXPECT_EQ(TestBundle::readFile(installed_ + "/bin/sorbak"), TestBundle::program("1.4.0"));
     EXPECT_TRUE(QFileInfo(installed_ + "/bin/sorbak").isExecutable());
     EXPECT_EQ(left, QStringList());
     EXPECT_EQ(QDir(dir_.filePath("opt"))
@@ -444,7 +449,7 @@ const FailureCase kFailures[] = {
          }
          t.updater_.manifestURL = QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port));
      },
-     "Connection refused"},
+     "manifest: Connection refused"},
     {"DigestMismatch",
      [](UpdaterTest& t) {
          t.prepareRelease("1.4.0");
