@@ -59,27 +59,32 @@ TEST_F(InstallScriptTest, InstallsLinksAndUninstallsTheBundle) {
     EXPECT_TRUE(
         read(bundle() + "/bundle.json").contains("\"identifier\": \"com.wrenfold.sorbak\""));
 
-    // The entries name the installed programs by their absolute paths.
-    const QByteArray entry = read(bundle() + "/share/applications/sorbak.desktop");
+    // The desktop's copies of the entries name the installed programs by their absolute
+    // paths; the bundle keeps its own files as they were made.
+    const QString entryCopy = home + "/.local/share/applications/sorbak.desktop";
+    const QByteArray entry = read(entryCopy);
+    EXPECT_FALSE(QFileInfo(entryCopy).isSymLink());
     EXPECT_TRUE(entry.contains("\nExec=\"" + QFile::encodeName(bundle()) + "/bin/sorbak\" %F\n"))
         << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nMimeType=text/markdown;\n"));
-    EXPECT_TRUE(read(bundle() + "/share/systemd/user/sorbak-update.service")
+    EXPECT_TRUE(
+        read(bundle() + "/share/applications/sorbak.desktop").contains("\nExec=sorbak %F\n"));
+    EXPECT_TRUE(read(home + "/.config/systemd/user/sorbak-update.service")
                     .contains("ExecStart=\"" + QFile::encodeName(bundle()) +
                               "/bin/sorbak\" --update-check"));
+    EXPECT_TRUE(read(bundle() + "/share/systemd/user/sorbak-update.service")
+                    .contains("\nExecStart=sorbak --update-check"));
     const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
     if (!validator.isEmpty()) {
         QProcess validate;
-        validate.start(validator, {bundle() + "/share/applications/sorbak.desktop"});
+        validate.start(validator, {entryCopy});
         validate.waitForFinished();
         EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
     }
 
     const QStringList links = {
-        home + "/.local/share/applications/sorbak.desktop",
         home + "/.local/share/mime/packages/sorbak.xml",
         home + "/.local/share/icons/hicolor/scalable/apps/sorbak.svg",
-        home + "/.config/systemd/user/sorbak-update.service",
         home + "/.config/systemd/user/sorbak-update.timer",
     };
     for (const QString& link : links) {
@@ -120,6 +125,8 @@ TEST_F(InstallScriptTest, InstallsLinksAndUninstallsTheBundle) {
     EXPECT_FALSE(QFileInfo::exists(bundle()));
     for (const QString& link : links)
         EXPECT_FALSE(QFileInfo(link).isSymLink()) << link.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(entryCopy));
+    EXPECT_FALSE(QFileInfo::exists(home + "/.config/systemd/user/sorbak-update.service"));
     EXPECT_FALSE(QFileInfo::exists(autostart.fileName()));
     EXPECT_EQ(read(mimeapps.fileName()), "[Default Applications]\ntext/html=web.desktop\n");
     EXPECT_EQ(read(settings.fileName()), "[General]\nsendUsageData=false\n");
