@@ -398,6 +398,24 @@ TEST_F(UpdaterTest, FailedMoveIntoPlaceRestoresThePreviousBundle) {
     expectInstalledUntouched("1.3.0");
 }
 
+TEST_F(UpdaterTest, ModesComeFromTheRuleNotFromTheArchive) {
+    install("1.3.0");
+    prepareRelease("1.4.0");
+    QString error;
+    auto entries = ZipWriter::entriesOf(release_, "Sorbak", &error).value();
+    for (auto& entry : entries)
+        entry.mode = entry.name.endsWith('/')            ? 0700
+                     : entry.name == "Sorbak/bin/sorbak" ? 0644
+                                                         : 0666;
+    const auto archive = ZipWriter::pack(entries, &error);
+    ASSERT_TRUE(archive) << error.toStdString();
+    publish(*archive);
+    EXPECT_EQ(waitFor(updater_.run()), UpdateOutcome::updated("1.4.0"));
+    EXPECT_EQ(QFileInfo(installed_ + "/bin/sorbak").permissions() & 0x7777, 0x7755);
+    EXPECT_EQ(QFileInfo(installed_ + "/bundle.json").permissions() & 0x7777, 0x6644);
+    EXPECT_EQ(QFileInfo(installed_ + "/share").permissions() & 0x7777, 0x7755);
+}
+
 // ---- refusing -------------------------------------------------------------------------------
 
 struct FailureCase {
@@ -424,6 +442,15 @@ QByteArray packed(const QList<ZipWriter::Entry>& entries) {
     auto archive = ZipWriter::pack(entries, &error);
     EXPECT_TRUE(archive) << error.toStdString();
     return archive.value_or(QByteArray());
+}
+
+// A release signed by the maker whose program is the given script.
+void publishSignedProgram(UpdaterTest& t, const QByteArray& program) {
+    t.prepareRelease("1.4.0");
+    TestBundle::writeFile(t.release_ + "/bin/sorbak", program);
+    QString error;
+    ASSERT_TRUE(BundleSigner::sign(t.release_, t.keys_.secretKey, &error)) << error.toStdString();
+    t.publish(TestBundle::zip(t.release_));
 }
 
 const FailureCase kFailures[] = {
@@ -561,6 +588,65 @@ const FailureCase kFailures[] = {
          t.publish(packed(entries));
      },
      "unpack failed: ", true},
+    // Bounds: nothing may hold the job forever or fill the disk.
+    {"ManifestTrickles",
+     [](UpdaterTest& t) {
+         t.updater_.limits.manifestTimeLimitMs = 500;
+         t.server_.answer(kManifestPath, {200, QByteArray(200, ' ') + "{}", 20});
+     },
+     "manifest: not complete within 0.5 s"},
+    {"ManifestFallsSilent",
+     [](UpdaterTest& t) {
+         t.updater_.limits.manifestIdleTimeoutMs = 300;
+         t.server_.answer(kManifestPath, {200, "{}", 60'000});
+     },
+     "manifest: no data for 0.3 s"},
+    {"ManifestTooLarge",
+     [](UpdaterTest& t) {
+         t.server_.answer(kManifestPath, {200, QByteArray(64 * 1024 + 1, ' ')});
+     },
+     "manifest: larger than 65536 bytes"},
+    {"ArchiveTrickles",
+     [](UpdaterTest& t) {
+         t.updater_.limits.archiveMinTimeLimitMs = 500;
+         t.prepareRelease("1.4.0");
+         const QByteArray archive = TestBundle::zip(t.release_);
+         t.publish(archive);
+         t.server_.answer(kArchivePath, {200, archive, 20});
+     },
+     "archive: not complete within 0.5 s"},
+    {"ArchiveLargerThanTheManifestSays",
+     [](UpdaterTest& t) {
+         t.prepareRelease("1.4.0");
+         const QByteArray archive = TestBundle::zip(t.release_);
+         t.publish(archive, "1.4.0", [&](QJsonObject& m) { m["size"] = archive.size() - 1; });
+     },
+     "archive: larger than ", true},
+    {"ArchiveLargerThanTheDefaultCap",
+     [](UpdaterTest& t) {
+         t.updater_.limits.archiveDefaultMaxBytes = 1000;
+         t.prepareRelease("1.4.0");
+         t.publish(TestBundle::zip(t.release_));
+     },
+     "archive: larger than 1000 bytes"},
+    // The new program must answer before the switch.
+    {"ProgramAnswersAnotherVersion",
+     [](UpdaterTest& t) { publishSignedProgram(t, TestBundle::program("1.3.9")); },
+     "new program: bin/sorbak --version answered \"Sorbak 1.3.9\", not \"Sorbak 1.4.0\""},
+    {"ProgramHangs",
+     [](UpdaterTest& t) {
+         t.updater_.limits.programTimeoutMs = 300;
+         publishSignedProgram(t, "#!/bin/sh\nexec sleep 30\n");
+     },
+     "new program: bin/sorbak --version gave no answer within 0.3 s"},
+    {"ProgramFails", [](UpdaterTest& t) { publishSignedProgram(t, "#!/bin/sh\nexit 3\n"); },
+     "new program: bin/sorbak --version exited 3"},
+    {"ProgramCannotRun",
+     [](UpdaterTest& t) {
+         publishSignedProgram(t, "\x7f"
+                                 "ELF but not really");
+     },
+     "new program: bin/sorbak does not start: ", true},
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {
