@@ -370,6 +370,15 @@ TEST(UpdaterSettings, EnvironmentOverridesTheBuildSettings) {
     EXPECT_EQ(staged.appURL, QUrl::fromLocalFile(QDir::homePath() + "/Apps/Sorbak"));
     EXPECT_EQ(staged.teamID, QString(64, u'a'));
 
+    // The time limits may be shortened for tests, never lengthened.
+    qputenv("SORBAK_UPDATE_MANIFEST_TIME_LIMIT_MS", "1000");
+    qputenv("SORBAK_UPDATE_ARCHIVE_MIN_TIME_LIMIT_MS", "999999999");
+    const Updater shortened = Updater::live();
+    EXPECT_EQ(shortened.limits.manifestTimeLimitMs, 1000);
+    EXPECT_EQ(shortened.limits.archiveMinTimeLimitMs, Updater::Limits().archiveMinTimeLimitMs);
+    qunsetenv("SORBAK_UPDATE_MANIFEST_TIME_LIMIT_MS");
+    qunsetenv("SORBAK_UPDATE_ARCHIVE_MIN_TIME_LIMIT_MS");
+
     for (int i = 0; i < 3; ++i) {
         if (saved[i].isNull())
             qunsetenv(names[i]);
