@@ -1,6 +1,7 @@
 #include "Updater.h"
 
 #include "ArchiveExtractor.h"
+#include "ArchiveFile.h"
 #include "BundleInfo.h"
 #include "BundleSignature.h"
 #include "DesktopRegistration.h"
@@ -31,11 +32,8 @@
 #include <system_error>
 
 #include <algorithm>
-#include <utility>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcUpdater, "com.wrenfold.sorbak.updater", QtInfoMsg)
 
@@ -50,46 +48,6 @@ constexpr int kToolTimeoutMs = 120'000;
 QString systemError(int error) {
     return QString::fromLocal8Bit(strerror(error));
 }
-
-// The archive goes to disk as it arrives: the digest is taken from the file afterwards.
-class ArchiveFile {
-public:
-    explicit ArchiveFile(const QString& path) : path_(path) {
-        fd_ = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                     0600);
-        if (fd_ < 0) throw UpdateFailure{failure(errno)};
-    }
-    ~ArchiveFile() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    ArchiveFile(const ArchiveFile&) = delete;
-    ArchiveFile& operator=(const ArchiveFile&) = delete;
-
-    std::optional<QString> write(const QByteArray& piece) {
-        const char* data = piece.constData();
-        qsizetype left = piece.size();
-        while (left > 0) {
-            const ssize_t n = ::write(fd_, data, static_cast<size_t>(left));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return failure(errno);
-            data += n;
-            left -= n;
-        }
-        return std::nullopt;
-    }
-    // Some file systems report a full disk only when the file is closed.
-    void close() {
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0 && errno != EINTR) throw UpdateFailure{failure(errno)};
-    }
-
-private:
-    QString failure(int error) const {
-        return QStringLiteral("archive: cannot write %1: %2").arg(path_, systemError(error));
-    }
-    QString path_;
-    int fd_ = -1;
-};
 
 // Whatever lies at path, without following a final link (a dangling link counts).
 bool somethingAt(const QString& path) {
