@@ -13,6 +13,8 @@
 #include <csignal>
 #include <cstring>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -178,6 +180,26 @@ TEST_F(ArchiveTest, AFailedWriteFailsTheUnpackingWithItsReason) {
         outcome.startsWith(QStringLiteral("unpack failed: cannot write Sorbak/bin/sorbak: ") +
                            QString::fromLocal8Bit(strerror(EFBIG))))
         << outcome.toStdString();
+}
+
+TEST_F(ArchiveTest, ADiskThatFillsWhileUnpackingFailsTheUnpacking) {
+    // The bundle's folder is a small file system of its own inside the target, so the free
+    // space of the target looks ample and the writes themselves run out of room. libarchive
+    // reports such a write as a warning and still sizes the file (a hole on tmpfs), which must
+    // not pass for success. Mounting needs a private mount namespace: this thread gets one.
+    const QString bundle = target() + "/Sorbak";
+    QDir().mkpath(bundle);
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", QFile::encodeName(bundle).constData(), "tmpfs", 0, "size=128k") != 0)
+        GTEST_SKIP() << "no private mount namespace here: " << strerror(errno);
+    const QString archive =
+        write({file("Sorbak/bundle.json", "{}"), file("Sorbak/bin/sorbak", randomBytes(1 << 20))});
+    const QString outcome = extract(archive);
+    ::umount2(QFile::encodeName(bundle).constData(), MNT_DETACH);
+    EXPECT_EQ(outcome, QStringLiteral("unpack failed: cannot write Sorbak/bin/sorbak: %1 (Write "
+                                      "failed)")
+                           .arg(QString::fromLocal8Bit(strerror(ENOSPC))));
 }
 
 TEST_F(ArchiveTest, ADamagedArchiveSaysSo) {

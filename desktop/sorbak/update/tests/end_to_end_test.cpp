@@ -25,11 +25,6 @@
 
 #include <sys/stat.h>
 
-// Failure texts in test messages, rather than their bytes.
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << text.toStdString();
-}
-
 namespace {
 
 struct ProgramRun {

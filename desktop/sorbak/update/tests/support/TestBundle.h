@@ -3,6 +3,13 @@
 #include <QByteArray>
 #include <QString>
 
+#include <ostream>
+
+// Texts in test messages, rather than their bytes.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << text.toStdString();
+}
+
 // Keys and bundles for the updater's tests.
 struct TestKeys {
     QByteArray secretKey; // libsodium's 64-byte form
