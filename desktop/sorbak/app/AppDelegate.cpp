@@ -106,6 +106,7 @@ void AppDelegate::willFinishLaunching() {
 void AppDelegate::didFinishLaunching(bool launchedWithFiles) {
     if (options_.trayAvailable) createTrayIcon();
     if (options_.warmUp) options_.warmUp();
+    SystemSetup::migrateDesktopIdOnce(options_.settingsFile, options_.configHome);
     if (SystemSetup::runsFromInstalledLocation(options_.programDir, options_.appDir)) {
         // A bundle copied into place by hand still names its programs without a directory.
         BundleFiles::localize(options_.appDir);

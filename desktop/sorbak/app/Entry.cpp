@@ -73,7 +73,8 @@ int Entry::main(int argc, char** argv, const DocumentContentFactory& makeContent
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("wrenfold"));
     QCoreApplication::setApplicationName(QStringLiteral("sorbak"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("sorbak"));
+    // The desktop entry id without ".desktop": Wayland compositors match windows to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.wrenfold.sorbak"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/sorbak/sorbak.svg")));
     if (!loadQtTranslation(app)) qCWarning(lcApp, "Qt's Turkish translation is not installed");
     // Qt took its own options out of argv.
