@@ -258,6 +258,18 @@ void AppDelegate::relaunchIfIdle() {
     if (!quitting_ && relaunchWhenIdle_ && windows_.empty()) relaunch();
 }
 
+void AppDelegate::activate() {
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        DocumentWindow* window = it->second;
+        if (!window) continue;
+        if (window->isMinimized()) window->showNormal();
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    openDocument();
+}
+
 void AppDelegate::openDocument() {
     // One dialog at a time: a second request (a launch, the tray) finds it already open.
     if (choosing_) return;

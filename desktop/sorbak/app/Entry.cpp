@@ -16,6 +16,7 @@
 #include <QLibraryInfo>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -108,8 +109,31 @@ int Entry::main(int argc, char** argv, const DocumentContentFactory& makeContent
     QObject::connect(&service, &AppBusService::updateInstalled, &delegate,
                      &AppDelegate::updateInstalled);
 
+    QObject::connect(&service, &AppBusService::activateRequested, &delegate,
+                     &AppDelegate::activate, Qt::QueuedConnection);
+
     delegate.willFinishLaunching();
     delegate.openAll(arguments.files);
-    delegate.didFinishLaunching(!arguments.files.isEmpty());
+    if (arguments.dbusActivated && claim == AppBus::Claim::owned) {
+        // Started by the bus for the desktop's Activate or Open call, which arrives next: that
+        // call says what to show, and only then is the launch finished. Without it, this is
+        // an ordinary launch without files.
+        auto* pending = new QTimer(&app);
+        pending->setSingleShot(true);
+        auto finish = [pending, &delegate] {
+            if (!pending->isActive()) return;
+            pending->stop();
+            delegate.didFinishLaunching(true);
+        };
+        QObject::connect(&service, &AppBusService::openRequested, pending, finish,
+                         Qt::QueuedConnection);
+        QObject::connect(&service, &AppBusService::activateRequested, pending, finish,
+                         Qt::QueuedConnection);
+        QObject::connect(pending, &QTimer::timeout, &delegate,
+                         [&delegate] { delegate.didFinishLaunching(false); });
+        pending->start(10000);
+    } else {
+        delegate.didFinishLaunching(!arguments.files.isEmpty());
+    }
     return app.exec();
 }

@@ -16,6 +16,10 @@ EntryArguments EntryArguments::parse(const QStringList& arguments, const QString
             options = false;
             continue;
         }
+        if (options && argument == u"--dbus-activated") {
+            parsed.dbusActivated = true;
+            continue;
+        }
         if (options && (argument == u"--help" || argument == u"-h")) {
             parsed.help = true;
             continue;

@@ -6,6 +6,8 @@
 struct EntryArguments {
     bool updateCheck = false; // run the updater once, without any window, and exit
     bool help = false;
+    // Started by the session bus for the desktop's Activate or Open call, which follows.
+    bool dbusActivated = false;
     QStringList files; // absolute paths, in the given order
 
     // `arguments` without the program name. "--update-check" counts anywhere; "--" ends the

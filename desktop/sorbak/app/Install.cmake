@@ -61,6 +61,17 @@ install(FILES ${SORBAK_GENERATED_DIR}/sorbak-update.service
               ${SORBAK_PACKAGING_DIR}/sorbak-update.timer
         DESTINATION share/systemd/user ${SORBAK_BUNDLE_ONLY})
 
+# D-Bus activation: the session bus starts the program for the desktop's Activate and Open
+# calls. The service file names the program by its absolute path, known only at install time.
+# A bundle gets its own from the installer that places it (it moves, the file would not).
+install(CODE "
+  if(NOT EXISTS \"\${CMAKE_INSTALL_PREFIX}/bundle.json\")
+    set(service \"${SORBAK_GENERATED_DIR}/dbus/com.wrenfold.sorbak.service\")
+    file(WRITE \"\${service}\" \"[D-BUS Service]\\nName=com.wrenfold.sorbak\\nExec=\${CMAKE_INSTALL_PREFIX}/bin/sorbak --dbus-activated\\n\")
+    file(INSTALL \"\${service}\" DESTINATION \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/dbus-1/services\")
+  endif()
+")
+
 # A direct system-wide install refreshes the desktop's caches itself; a package build (DESTDIR)
 # leaves that to the package's triggers, and a bundle to the installer that links it.
 install(CODE "

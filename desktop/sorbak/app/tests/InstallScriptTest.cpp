@@ -69,6 +69,11 @@ TEST_F(InstallScriptTest, InstallsLinksAndUninstallsTheBundle) {
     EXPECT_TRUE(read(bundle() + "/share/systemd/user/sorbak-update.service")
                     .contains("ExecStart=\"" + QFile::encodeName(bundle()) +
                               "/bin/sorbak\" --update-check"));
+    // The session bus starts the bundle's program for the desktop's Activate and Open calls.
+    EXPECT_EQ(read(home + "/.local/share/dbus-1/services/com.wrenfold.sorbak.service"),
+              "[D-BUS Service]\nName=com.wrenfold.sorbak\nExec='" + QFile::encodeName(bundle()) +
+                  "/bin/sorbak' --dbus-activated\n");
+    EXPECT_FALSE(QFileInfo::exists(bundle() + "/share/dbus-1"));
     const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
     if (!validator.isEmpty()) {
         QProcess validate;
