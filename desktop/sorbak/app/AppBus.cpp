@@ -1,12 +1,12 @@
 #include "AppBus.h"
 
 #include "AppLog.h"
+#include "FilePath.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QDir>
 #include <QUrl>
 
 #include <unistd.h>
@@ -30,6 +30,12 @@ void release() {
     if (bus.isConnected()) bus.unregisterService(QLatin1String(serviceName));
 }
 
+QString busPath(const QByteArray& absolutePath) {
+    const QString text = QString::fromUtf8(absolutePath);
+    if (text.toUtf8() == absolutePath) return text;
+    return FilePath::toUrl(absolutePath).toString(QUrl::FullyEncoded);
+}
+
 QVariantMap platformData() {
     QVariantMap data;
     const QString wayland = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
@@ -39,7 +45,7 @@ QVariantMap platformData() {
     return data;
 }
 
-bool handOff(const QStringList& absolutePaths) {
+bool handOff(const QList<QByteArray>& absolutePaths) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     QDBusMessage standard = QDBusMessage::createMethodCall(
@@ -47,10 +53,10 @@ bool handOff(const QStringList& absolutePaths) {
         QStringLiteral("org.freedesktop.Application"),
         absolutePaths.isEmpty() ? QStringLiteral("Activate") : QStringLiteral("Open"));
     if (!absolutePaths.isEmpty()) {
-        QStringList uris;
         // Percent-encoded, so that any byte of a file name survives the UTF-8 of D-Bus.
-        for (const QString& path : absolutePaths)
-            uris.append(QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded()));
+        QStringList uris;
+        for (const QByteArray& path : absolutePaths)
+            uris.append(FilePath::toUrl(path).toString(QUrl::FullyEncoded));
         standard << uris;
     }
     standard << platformData();
@@ -66,7 +72,12 @@ bool handOff(const QStringList& absolutePaths) {
     QDBusMessage call = QDBusMessage::createMethodCall(
         QLatin1String(serviceName), QLatin1String(objectPath), QLatin1String(interfaceName),
         absolutePaths.isEmpty() ? QStringLiteral("ShowOpenDialog") : QStringLiteral("Open"));
-    if (!absolutePaths.isEmpty()) call << absolutePaths;
+    if (!absolutePaths.isEmpty()) {
+        QStringList paths;
+        for (const QByteArray& path : absolutePaths)
+            paths.append(busPath(path));
+        call << paths;
+    }
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
     return reply.type() == QDBusMessage::ReplyMessage;
 }
@@ -90,28 +101,33 @@ bool AppBusService::exportObject() {
     return exported;
 }
 
-QStringList AppBusService::acceptedPaths(const QStringList& paths) {
-    QStringList accepted;
+QList<QByteArray> AppBusService::acceptedPaths(const QStringList& paths) {
+    QList<QByteArray> accepted;
     for (const QString& path : paths) {
+        QByteArray bytes;
+        if (path.startsWith(u'/')) {
+            bytes = path.toUtf8();
+        } else if (path.startsWith(QLatin1String("file:"))) {
+            // A name that is not UTF-8 comes as a file:// URI; one of another host is no
+            // file of this machine.
+            const QUrl url(path, QUrl::StrictMode);
+            const QString host = url.host();
+            if (!url.isValid() || !(host.isEmpty() || host == u"localhost")) continue;
+            bytes = FilePath::fromUrl(url).value_or(QByteArray());
+        }
         // Relative paths would be resolved against this process's directory, not the
-        // caller's; URLs and anything else are not files to open.
-        if (!path.startsWith(u'/') || path.contains(QChar(0))) continue;
-        accepted.append(QDir::cleanPath(path));
+        // caller's; other URLs and anything else are not files to open.
+        if (!bytes.startsWith('/') || bytes.contains('\0')) continue;
+        accepted.append(FilePath::clean(bytes));
     }
     return accepted;
 }
 
-QStringList AppBusService::acceptedUris(const QStringList& uris) {
-    QStringList paths;
-    for (const QString& uri : uris) {
-        QUrl url(uri, QUrl::StrictMode);
-        // Remote files are not ours to fetch; a host other than this one is not a local file.
-        if (!url.isValid() || !url.isLocalFile()) continue;
-        if (url.host() == QLatin1String("localhost")) url.setHost(QString());
-        if (!url.host().isEmpty()) continue;
-        paths.append(url.toLocalFile());
-    }
-    return acceptedPaths(paths);
+QList<QByteArray> AppBusService::acceptedUris(const QStringList& uris) {
+    QStringList fileUris;
+    for (const QString& uri : uris)
+        if (uri.startsWith(QLatin1String("file:"))) fileUris.append(uri);
+    return acceptedPaths(fileUris);
 }
 
 void AppBusService::useActivationToken(const QVariantMap& platformData) {
@@ -139,7 +155,7 @@ void AppBusService::openUris(const QStringList& uris, const QVariantMap& platfor
         return;
     }
     useActivationToken(platformData);
-    const QStringList accepted = acceptedUris(uris);
+    const QList<QByteArray> accepted = acceptedUris(uris);
     if (!accepted.isEmpty()) emit openRequested(accepted);
 }
 
@@ -158,6 +174,27 @@ bool AppBusService::callerIsThisUser() const {
     return uid.isValid() && uid.value() == ::getuid();
 }
 
+void AppBusService::Open(const QStringList& paths) {
+    if (!callerIsThisUser()) {
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("caller is another user"));
+        return;
+    }
+    const QList<QByteArray> accepted = acceptedPaths(paths);
+    if (!accepted.isEmpty()) emit openRequested(accepted);
+}
+
+void AppBusService::ShowOpenDialog() {
+    if (!callerIsThisUser()) {
+        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("caller is another user"));
+        return;
+    }
+    emit openDialogRequested();
+}
+
+void AppBusService::onUpdated() {
+    emit updateInstalled();
+}
+
 FreedesktopApplicationAdaptor::FreedesktopApplicationAdaptor(AppBusService* service)
     : QDBusAbstractAdaptor(service), service_(service) {}
 
@@ -173,25 +210,4 @@ void FreedesktopApplicationAdaptor::Open(const QStringList& uris,
 void FreedesktopApplicationAdaptor::ActivateAction(const QString& action_name,
                                                    const QVariantList&, const QVariantMap&) {
     service_->activateAction(action_name);
-}
-
-void AppBusService::Open(const QStringList& paths) {
-    if (!callerIsThisUser()) {
-        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("caller is another user"));
-        return;
-    }
-    const QStringList accepted = acceptedPaths(paths);
-    if (!accepted.isEmpty()) emit openRequested(accepted);
-}
-
-void AppBusService::ShowOpenDialog() {
-    if (!callerIsThisUser()) {
-        sendErrorReply(QDBusError::AccessDenied, QStringLiteral("caller is another user"));
-        return;
-    }
-    emit openDialogRequested();
-}
-
-void AppBusService::onUpdated() {
-    emit updateInstalled();
 }

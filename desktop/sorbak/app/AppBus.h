@@ -33,7 +33,10 @@ void release();
 // copy of an older version, which lacks that interface, gets Open(paths) or ShowOpenDialog()
 // on our own interface instead. Paths must be absolute, since the running copy has another
 // working directory. False when the call failed (the running copy then does not answer).
-bool handOff(const QStringList& absolutePaths);
+bool handOff(const QList<QByteArray>& absolutePaths);
+
+// How one path travels in Open: itself when it is UTF-8, else its file:// URI.
+QString busPath(const QByteArray& absolutePath);
 
 // The platform data of org.freedesktop.Application calls: the activation token this launch
 // was given by the desktop ("activation-token" on Wayland, "desktop-startup-id" on X11).
@@ -52,10 +55,11 @@ public:
     // Exports this object on the session bus; false when there is no bus.
     bool exportObject();
 
-    // The paths that Open accepts: absolute local paths, cleaned of "." and ".." parts.
-    static QStringList acceptedPaths(const QStringList& paths);
-    // The same for org.freedesktop.Application's URIs: file: URIs of local files only.
-    static QStringList acceptedUris(const QStringList& uris);
+    // The paths that Open accepts, as bytes: absolute local paths and file:// URIs of this
+    // machine, cleaned of "." and ".." parts.
+    static QList<QByteArray> acceptedPaths(const QStringList& paths);
+    // The same for org.freedesktop.Application's Open, which takes URIs only.
+    static QList<QByteArray> acceptedUris(const QStringList& uris);
 
     // org.freedesktop.Application, called through its adaptor (QtDBus gives this object the
     // call's context, so the caller is checked here as for our own interface).
@@ -68,7 +72,7 @@ public slots:
     Q_SCRIPTABLE void ShowOpenDialog();
 
 signals:
-    void openRequested(const QStringList& paths);
+    void openRequested(const QList<QByteArray>& paths);
     void openDialogRequested();
     // Activate() of the desktop's interface: bring the application forward (a window, or the
     // open dialog when none is open).
