@@ -102,6 +102,7 @@ void AppDelegate::willFinishLaunching() {
 void AppDelegate::didFinishLaunching(bool launchedWithFiles) {
     if (options_.trayAvailable) createTrayIcon();
     if (options_.warmUp) options_.warmUp();
+    SystemSetup::migrateDesktopIdOnce(options_.settingsFile, options_.configHome);
     if (SystemSetup::runsFromInstalledLocation(options_.programDir, options_.appDir)) {
         // Installs made before the desktop got copies of its own link into the bundle, whose
         // files name the programs without a directory.
@@ -253,6 +254,18 @@ void AppDelegate::windowClosed(DocumentWindow* window) {
 
 void AppDelegate::relaunchIfIdle() {
     if (!quitting_ && relaunchWhenIdle_ && windows_.empty()) relaunch();
+}
+
+void AppDelegate::activate() {
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        DocumentWindow* window = it->second;
+        if (!window) continue;
+        if (window->isMinimized()) window->showNormal();
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    openDocument();
 }
 
 void AppDelegate::openDocument() {

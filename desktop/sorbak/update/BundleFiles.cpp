@@ -80,8 +80,8 @@ QString BundleFiles::localizedText(const QString& text, const QString& bundleDir
 QList<BundleFiles::MachineCopy> BundleFiles::machineCopies(const QString& dataHome,
                                                            const QString& configHome) {
     return {
-        {QStringLiteral("share/applications/sorbak.desktop"),
-         dataHome + QStringLiteral("/applications/sorbak.desktop"), false},
+        {QStringLiteral("share/applications/com.wrenfold.sorbak.desktop"),
+         dataHome + QStringLiteral("/applications/com.wrenfold.sorbak.desktop"), false},
         {QStringLiteral("share/thumbnailers/sorbak.thumbnailer"),
          dataHome + QStringLiteral("/thumbnailers/sorbak.thumbnailer"), false},
         {QStringLiteral("share/systemd/user/sorbak-update.service"),

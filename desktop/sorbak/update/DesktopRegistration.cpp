@@ -59,5 +59,12 @@ int DesktopRegistration::relink(const QString& bundleDir, const QString& dataHom
         if (!QFileInfo(target).isFile()) continue;
         if (!placeLink(target, link)) ++failures;
     }
+
+    // Bundles before the reverse-DNS id shipped "sorbak.desktop"; its link would now dangle
+    // and show a broken second menu entry.
+    const QString oldEntry = dataHome + QStringLiteral("/applications/sorbak.desktop");
+    const QFileInfo old(oldEntry);
+    if (old.isSymLink() && old.symLinkTarget().startsWith(bundle.absolutePath() + u'/'))
+        QFile::remove(oldEntry);
     return failures;
 }

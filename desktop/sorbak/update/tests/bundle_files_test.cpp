@@ -54,29 +54,29 @@ TEST(BundleFiles, WritesTheMachinesCopiesOutsideTheBundleAndLeavesItsFilesAsSign
     const QString config = dir.filePath("config");
     const QByteArray entry = "[Desktop Entry]\nName=Sorbak\nExec=sorbak %F\n";
     const QByteArray service = "[Service]\nExecStart=sorbak --update-check\n";
-    writeAll(bundle + "/share/applications/sorbak.desktop", entry);
+    writeAll(bundle + "/share/applications/com.wrenfold.sorbak.desktop", entry);
     writeAll(bundle + "/share/systemd/user/sorbak-update.service", service);
     const QByteArray program = QFile::encodeName(bundle) + "/bin/sorbak";
 
     // After an update: written whatever was there, a link into the bundle included (replaced,
     // not written through).
     QDir().mkpath(data + "/applications");
-    ASSERT_TRUE(QFile::link(bundle + "/share/applications/sorbak.desktop",
-                            data + "/applications/sorbak.desktop"));
+    ASSERT_TRUE(QFile::link(bundle + "/share/applications/com.wrenfold.sorbak.desktop",
+                            data + "/applications/com.wrenfold.sorbak.desktop"));
     ASSERT_TRUE(BundleFiles::writeCopies(bundle, data, config, BundleFiles::Replace::Always));
-    EXPECT_FALSE(QFileInfo(data + "/applications/sorbak.desktop").isSymLink());
-    EXPECT_EQ(readAll(data + "/applications/sorbak.desktop"),
+    EXPECT_FALSE(QFileInfo(data + "/applications/com.wrenfold.sorbak.desktop").isSymLink());
+    EXPECT_EQ(readAll(data + "/applications/com.wrenfold.sorbak.desktop"),
               "[Desktop Entry]\nName=Sorbak\nExec=\"" + program + "\" %F\n");
     EXPECT_EQ(readAll(config + "/systemd/user/sorbak-update.service"),
               "[Service]\nExecStart=\"" + program + "\" --update-check\n");
     EXPECT_FALSE(QFileInfo::exists(data + "/thumbnailers/sorbak.thumbnailer")); // not in bundle
-    EXPECT_EQ(readAll(bundle + "/share/applications/sorbak.desktop"), entry);
+    EXPECT_EQ(readAll(bundle + "/share/applications/com.wrenfold.sorbak.desktop"), entry);
     EXPECT_EQ(readAll(bundle + "/share/systemd/user/sorbak-update.service"), service);
 
     // At a launch: only links into the bundle are replaced; the user's own file, and a place
     // left empty, stay as they are.
     QFile::remove(config + "/systemd/user/sorbak-update.service");
-    writeAll(data + "/applications/sorbak.desktop", "mine");
+    writeAll(data + "/applications/com.wrenfold.sorbak.desktop", "mine");
     QDir().mkpath(data + "/thumbnailers");
     writeAll(bundle + "/share/thumbnailers/sorbak.thumbnailer",
              "[Thumbnailer Entry]\nTryExec=sorbak-thumbnailer\n");
@@ -84,7 +84,7 @@ TEST(BundleFiles, WritesTheMachinesCopiesOutsideTheBundleAndLeavesItsFilesAsSign
                             data + "/thumbnailers/sorbak.thumbnailer"));
     ASSERT_TRUE(
         BundleFiles::writeCopies(bundle, data, config, BundleFiles::Replace::OnlyLinksIntoBundle));
-    EXPECT_EQ(readAll(data + "/applications/sorbak.desktop"), "mine");
+    EXPECT_EQ(readAll(data + "/applications/com.wrenfold.sorbak.desktop"), "mine");
     EXPECT_FALSE(QFileInfo::exists(config + "/systemd/user/sorbak-update.service"));
     EXPECT_EQ(readAll(data + "/thumbnailers/sorbak.thumbnailer"),
               "[Thumbnailer Entry]\nTryExec=" + program + "-thumbnailer\n");

@@ -159,8 +159,10 @@ public:
         ASSERT_TRUE(s.root.isValid());
         s.server = std::make_unique<TestHttpServer>();
         s.tree = s.root.filePath("tree");
-        // The real install tree, as the maker makes it (RELEASING.md), stripped to keep the
-        // tests quick.
+        // The real install tree of a self-updating bundle, stripped to keep the tests quick:
+        // the bundle's own files first, so that the rest installs as into a bundle.
+        runOrFail(CMAKE_COMMAND,
+                  {"--install", SORBAK_BUILD_TREE, "--prefix", s.tree, "--component", "bundle"});
         runOrFail(CMAKE_COMMAND, {"--install", SORBAK_BUILD_TREE, "--prefix", s.tree, "--strip"});
         s.version = QJsonDocument::fromJson(TestBundle::readFile(s.tree + "/bundle.json"))
                         .object()["version"]
@@ -286,7 +288,7 @@ TEST_F(EndToEndTest, ARealReleaseInstallsVerifiesAndStarts) {
         EXPECT_EQ(modeOf(appDir_ + u'/' + it.key()), expected) << it.key().toStdString();
     }
     const QByteArray entry =
-        TestBundle::readFile(home_.filePath("data/applications/sorbak.desktop"));
+        TestBundle::readFile(home_.filePath("data/applications/com.wrenfold.sorbak.desktop"));
     EXPECT_TRUE(entry.contains("\nExec=\"" + QFile::encodeName(appDir_) + "/bin/sorbak\" %F\n"))
         << entry.toStdString();
     expectNothingLeftBehind();

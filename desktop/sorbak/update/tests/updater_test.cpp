@@ -221,7 +221,10 @@ TEST_F(InstallTest, NewerSignedReleaseIsInstalledRegisteredAndAnnounced) {
         m["sha256"] = QString::fromLatin1(archiveDigest(archive).toUpper());
     });
     // A stale copy of the desktop entry is replaced.
-    TestBundle::writeFile(dataHome() + "/applications/sorbak.desktop", "stale");
+    TestBundle::writeFile(dataHome() + "/applications/com.wrenfold.sorbak.desktop", "stale");
+    // The link an install before the reverse-DNS id made would dangle after the update.
+    ASSERT_TRUE(QFile::link(installed_ + "/share/applications/sorbak.desktop",
+                            dataHome() + "/applications/sorbak.desktop"));
     updater_.touchesSystem = true;
 
     LogCapture::lines.clear();
@@ -254,12 +257,14 @@ TEST_F(InstallTest, NewerSignedReleaseIsInstalledRegisteredAndAnnounced) {
     }
     // The entries that name programs are this machine's copies; the bundle keeps its signed
     // files, so it still verifies.
-    const QByteArray entry = TestBundle::readFile(dataHome() + "/applications/sorbak.desktop");
-    EXPECT_FALSE(QFileInfo(dataHome() + "/applications/sorbak.desktop").isSymLink());
+    const QString entryCopy = dataHome() + "/applications/com.wrenfold.sorbak.desktop";
+    const QByteArray entry = TestBundle::readFile(entryCopy);
+    EXPECT_FALSE(QFileInfo(entryCopy).isSymLink());
     EXPECT_TRUE(entry.contains("\nExec=\"" + QFile::encodeName(installed_) + "/bin/sorbak\" %F\n"))
         << entry.toStdString();
     EXPECT_TRUE(QFileInfo(dataHome() + "/thumbnailers/sorbak.thumbnailer").isFile());
     EXPECT_NO_THROW(updater_.verifySignature(installed_));
+    EXPECT_FALSE(QFileInfo(dataHome() + "/applications/sorbak.desktop").isSymLink());
     EXPECT_EQ(TestBundle::readFile(toolLog_), "update-desktop-database " +
                                                   QFile::encodeName(dataHome()) +
                                                   "/applications\nupdate-mime-database " +
@@ -282,7 +287,7 @@ TEST_F(InstallTest, WithoutTouchingTheSystemNoToolRunsAndNothingIsAnnounced) {
     spin(500);
     EXPECT_EQ(signals_.count, 0);
     EXPECT_FALSE(QFile::exists(toolLog_));
-    EXPECT_FALSE(QFileInfo(dataHome() + "/applications/sorbak.desktop").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(dataHome() + "/applications/com.wrenfold.sorbak.desktop"));
 }
 
 TEST_F(UpdaterTest, InstallsWhereNoVersionOrNoBundleIsInstalled) {
