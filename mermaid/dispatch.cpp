@@ -1,5 +1,6 @@
 // Picks the diagram family from the source's first keyword. New families add a row.
 #include "common/source.h"
+#include "cynefin/model.h"
 #include "class/model.h"
 #include "er/model.h"
 #include "flowchart/model.h"
@@ -37,6 +38,7 @@ constexpr Family kFamilies[] = {
     {{"gantt"}, &gantt::parse},
     {{"gitGraph", "gitGraph:"}, &gitgraph::parse},
     {{"mindmap"}, &mindmap::parse},
+    {{"cynefin-beta"}, &cynefin::parse},
 };
 
 } // namespace

@@ -1,0 +1,84 @@
+// Mermaid families with layouts of their own (Cynefin, ...): a full render on a cache
+// miss (parse, one layout, light and dark SVG) of every example of theirs in the corpus,
+// and of generated diagrams at the sizes each family states as its limit.
+#include "diagram/diagram.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path corpus_dir() {
+    if (const char* env = std::getenv("SORBAK_MERMAID_CORPUS")) return env;
+    return fs::path(SORBAK_BENCH_DIR) / ".." / ".." / "shared" / "corpus" / "mermaid";
+}
+
+void render(benchmark::State& state, const std::string& code) {
+    for (auto _ : state) {
+        auto pair = sorbak::diagram::render_diagram(code, std::nullopt);
+        if (!pair) {
+            state.SkipWithError("render failed");
+            break;
+        }
+        benchmark::DoNotOptimize(pair);
+    }
+}
+
+// 40 items in each domain and transitions between every pair.
+std::string cynefin() {
+    const char* d[] = {"complex", "complicated", "clear", "chaotic", "confusion"};
+    std::string s = "cynefin-beta\n  title Large\n";
+    for (const char* name : d) {
+        s += std::string("  ") + name + "\n";
+        for (int i = 0; i < 40; ++i)
+            s += "    \"Item number " + std::to_string(i) + " of " + name + "\"\n";
+    }
+    for (const char* a : d)
+        for (const char* b : d)
+            s += std::string("  ") + a + " --> " + b + " : \"move\"\n";
+    return s;
+}
+
+void register_all() {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(corpus_dir(), ec)) {
+        std::string name = entry.path().stem().string();
+        bool mine = false;
+        for (const char* prefix : {"cynefin-"})
+            mine = mine || name.rfind(prefix, 0) == 0;
+        if (!mine || entry.path().extension() != ".mmd") continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream buf;
+        buf << in.rdbuf();
+        std::string code = buf.str();
+        benchmark::RegisterBenchmark(("BM_Corpus/" + name).c_str(), [code](benchmark::State& s) {
+            render(s, code);
+        })->Unit(benchmark::kMillisecond);
+    }
+    struct Generated {
+        const char* name;
+        std::string code;
+    };
+    for (const Generated& g : {Generated{"BM_Cynefin/200", cynefin()}}) {
+        std::string code = g.code;
+        benchmark::RegisterBenchmark(g.name, [code](benchmark::State& s) {
+            render(s, code);
+        })->Unit(benchmark::kMillisecond);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    register_all();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

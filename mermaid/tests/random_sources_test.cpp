@@ -1,0 +1,118 @@
+// Random sources of the families with layouts of their own (Cynefin, ...): valid ones must
+// parse, lay out and draw well-formed SVG; damaged ones must either parse or fail with an
+// error that points into the source, never crash. Run under the sanitizers
+// (-DSORBAK_SANITIZE=ON) to catch reads past the end of a line.
+#include "checks.h"
+#include "mermaid/mermaid.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace mermaid;
+
+namespace {
+
+using Rng = std::mt19937;
+
+int pick(Rng& rng, int n) {
+    return static_cast<int>(rng() % static_cast<unsigned>(n));
+}
+
+std::string words(Rng& rng) {
+    const char* w[] = {"alpha", "beta", "a much longer piece of text", "x", "Ölçüm", "<&>", "42"};
+    std::string s = w[pick(rng, 7)];
+    for (int i = pick(rng, 3); i > 0; --i)
+        s += std::string(" ") + w[pick(rng, 7)];
+    return s;
+}
+
+std::string random_cynefin(Rng& rng) {
+    const char* domains[] = {"complex", "complicated", "clear", "chaotic", "confusion"};
+    std::string s = "cynefin-beta\n";
+    if (pick(rng, 2)) s += "  title " + words(rng) + "\n";
+    for (int b = pick(rng, 8); b > 0; --b) {
+        s += std::string("  ") + domains[pick(rng, 5)] + "\n";
+        for (int i = pick(rng, 6); i > 0; --i)
+            s += "    \"" + words(rng) + "\"\n";
+    }
+    for (int t = pick(rng, 6); t > 0; --t) {
+        s += std::string("  ") + domains[pick(rng, 5)] + " --> " + domains[pick(rng, 5)];
+        if (pick(rng, 2)) s += " : \"" + words(rng) + "\"";
+        s += "\n";
+    }
+    return s;
+}
+
+struct Family {
+    const char* name;
+    std::function<std::string(Rng&)> make;
+};
+
+const Family kFamilies[] = {
+    {"cynefin", random_cynefin},
+};
+
+// Overwrites, inserts or deletes a few bytes, often with the grammar's own punctuation.
+std::string damage(std::string s, Rng& rng) {
+    const char bytes[] = "\"[](){}:;,-><=|/*+?!#\n \t\\'0.5";
+    for (int i = 1 + pick(rng, 3); i > 0 && !s.empty(); --i) {
+        size_t at = static_cast<size_t>(pick(rng, static_cast<int>(s.size())));
+        char c = bytes[pick(rng, sizeof bytes - 1)];
+        switch (pick(rng, 3)) {
+        case 0:
+            s[at] = c;
+            break;
+        case 1:
+            s.insert(s.begin() + static_cast<std::ptrdiff_t>(at), c);
+            break;
+        default:
+            s.erase(at, 1);
+            break;
+        }
+    }
+    return s;
+}
+
+} // namespace
+
+TEST(RandomSources, ValidSourcesLayOutAndDraw) {
+    const Theme theme = Theme::modern();
+    for (const Family& f : kFamilies) {
+        Rng rng(20261217);
+        for (int i = 0; i < 150; ++i) {
+            std::string source = f.make(rng);
+            SCOPED_TRACE(source);
+            auto parsed = parse(source);
+            ASSERT_TRUE(parsed) << f.name << ": " << describe(parsed.error);
+            auto laid = layout(*parsed.diagram, LayoutConfig{}, theme);
+            ASSERT_TRUE(laid) << f.name;
+            ASSERT_GT(laid->width(), 0);
+            ASSERT_GT(laid->height(), 0);
+            ASSERT_EQ(test::check_svg(render_svg(*laid, theme)), "") << f.name;
+        }
+    }
+}
+
+TEST(RandomSources, DamagedSourcesFailAtAPlaceInTheSource) {
+    const Theme theme = Theme::modern();
+    for (const Family& f : kFamilies) {
+        Rng rng(7);
+        for (int i = 0; i < 300; ++i) {
+            std::string source = damage(f.make(rng), rng);
+            SCOPED_TRACE(source);
+            auto parsed = parse(source);
+            if (parsed) {
+                auto laid = layout(*parsed.diagram, LayoutConfig{}, theme);
+                ASSERT_TRUE(laid) << f.name;
+                ASSERT_EQ(test::check_svg(render_svg(*laid, theme)), "") << f.name;
+                continue;
+            }
+            int lines = 1 + static_cast<int>(std::count(source.begin(), source.end(), '\n'));
+            EXPECT_GE(parsed.error.line, 1) << f.name;
+            EXPECT_LE(parsed.error.line, lines) << f.name;
+            EXPECT_GE(parsed.error.column, 1) << f.name;
+            EXPECT_FALSE(parsed.error.message.empty()) << f.name;
+        }
+    }
+}
