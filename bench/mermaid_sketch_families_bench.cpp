@@ -1,4 +1,4 @@
-// Mermaid families with layouts of their own (Cynefin, ...): a full render on a cache
+// Mermaid families with layouts of their own (Cynefin, Venn, ...): a full render on a cache
 // miss (parse, one layout, light and dark SVG) of every example of theirs in the corpus,
 // and of generated diagrams at the sizes each family states as its limit.
 #include "diagram/diagram.h"
@@ -45,12 +45,28 @@ std::string cynefin() {
     return s;
 }
 
+// Eight sets, every pair overlapping with a size, and texts in each.
+std::string venn() {
+    std::string s = "venn-beta\n  title Large\n";
+    for (int i = 0; i < 8; ++i) {
+        s += "  set S" + std::to_string(i) + "[\"Set " + std::to_string(i) +
+             "\"]:" + std::to_string(10 + i) + "\n";
+        for (int t = 0; t < 4; ++t)
+            s += "    text t" + std::to_string(i) + std::to_string(t) + "[\"Text " +
+                 std::to_string(t) + "\"]\n";
+    }
+    for (int i = 0; i < 8; ++i)
+        for (int j = i + 1; j < 8; ++j)
+            s += "  union S" + std::to_string(i) + ",S" + std::to_string(j) + "[\"both\"]:2\n";
+    return s;
+}
+
 void register_all() {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(corpus_dir(), ec)) {
         std::string name = entry.path().stem().string();
         bool mine = false;
-        for (const char* prefix : {"cynefin-"})
+        for (const char* prefix : {"cynefin-", "venn-"})
             mine = mine || name.rfind(prefix, 0) == 0;
         if (!mine || entry.path().extension() != ".mmd") continue;
         std::ifstream in(entry.path(), std::ios::binary);
@@ -65,7 +81,8 @@ void register_all() {
         const char* name;
         std::string code;
     };
-    for (const Generated& g : {Generated{"BM_Cynefin/200", cynefin()}}) {
+    for (const Generated& g :
+         {Generated{"BM_Cynefin/200", cynefin()}, Generated{"BM_Venn/8", venn()}}) {
         std::string code = g.code;
         benchmark::RegisterBenchmark(g.name, [code](benchmark::State& s) {
             render(s, code);

@@ -1,6 +1,7 @@
 // Picks the diagram family from the source's first keyword. New families add a row.
 #include "common/source.h"
 #include "cynefin/model.h"
+#include "venn/model.h"
 #include "class/model.h"
 #include "er/model.h"
 #include "flowchart/model.h"
@@ -39,6 +40,7 @@ constexpr Family kFamilies[] = {
     {{"gitGraph", "gitGraph:"}, &gitgraph::parse},
     {{"mindmap"}, &mindmap::parse},
     {{"cynefin-beta"}, &cynefin::parse},
+    {{"venn-beta"}, &venn::parse},
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-// Random sources of the families with layouts of their own (Cynefin, ...): valid ones must
+// Random sources of the families with layouts of their own (Cynefin, Venn, ...): valid ones must
 // parse, lay out and draw well-formed SVG; damaged ones must either parse or fail with an
 // error that points into the source, never crash. Run under the sanitizers
 // (-DSORBAK_SANITIZE=ON) to catch reads past the end of a line.
@@ -44,6 +44,37 @@ std::string random_cynefin(Rng& rng) {
     return s;
 }
 
+std::string random_venn(Rng& rng) {
+    std::string s = "venn-beta\n";
+    if (pick(rng, 2)) s += "  title \"" + words(rng) + "\"\n";
+    int sets = 1 + pick(rng, 8);
+    for (int i = 0; i < sets; ++i) {
+        s += "  set S" + std::to_string(i);
+        if (pick(rng, 2)) s += "[\"" + words(rng) + "\"]";
+        if (pick(rng, 2)) s += ":" + std::to_string(1 + pick(rng, 30));
+        s += "\n";
+        for (int t = pick(rng, 3); t > 0; --t)
+            s += "    text t" + std::to_string(i) + "_" + std::to_string(t) + "[\"" + words(rng) +
+                 "\"]\n";
+    }
+    for (int u = sets > 1 ? pick(rng, 6) : 0; u > 0; --u) {
+        int a = pick(rng, sets), b = pick(rng, sets);
+        if (a == b) continue;
+        std::string line =
+            "S" + std::to_string(std::min(a, b)) + ",S" + std::to_string(std::max(a, b));
+        if (s.find("union " + line + "\n") != std::string::npos ||
+            s.find("union " + line + "[") != std::string::npos ||
+            s.find("union " + line + ":") != std::string::npos)
+            continue;
+        s += "  union " + line;
+        if (pick(rng, 2)) s += "[\"" + words(rng) + "\"]";
+        if (pick(rng, 2)) s += ":" + std::to_string(1 + pick(rng, 10));
+        s += "\n";
+    }
+    if (pick(rng, 2)) s += "  style S0 fill:#ff8800,stroke-width:3px\n";
+    return s;
+}
+
 struct Family {
     const char* name;
     std::function<std::string(Rng&)> make;
@@ -51,6 +82,7 @@ struct Family {
 
 const Family kFamilies[] = {
     {"cynefin", random_cynefin},
+    {"venn", random_venn},
 };
 
 // Overwrites, inserts or deletes a few bytes, often with the grammar's own punctuation.
