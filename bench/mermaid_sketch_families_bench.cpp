@@ -1,6 +1,6 @@
-// Mermaid families with layouts of their own (Cynefin, Venn, ...): a full render on a cache
-// miss (parse, one layout, light and dark SVG) of every example of theirs in the corpus,
-// and of generated diagrams at the sizes each family states as its limit.
+// Mermaid families with layouts of their own (Cynefin, Venn, fishbone, ...): a full render on a
+// cache miss (parse, one layout, light and dark SVG) of every example of theirs in the corpus, and
+// of generated diagrams at the sizes each family states as its limit.
 #include "diagram/diagram.h"
 
 #include <benchmark/benchmark.h>
@@ -61,12 +61,25 @@ std::string venn() {
     return s;
 }
 
+// Eight categories of ten causes with two causes each.
+std::string ishikawa() {
+    std::string s = "ishikawa-beta\n  The problem\n";
+    for (int c = 0; c < 8; ++c) {
+        s += "  Category " + std::to_string(c) + "\n";
+        for (int k = 0; k < 10; ++k) {
+            s += "    Cause number " + std::to_string(k) + "\n";
+            s += "      First reason\n      Second reason\n";
+        }
+    }
+    return s;
+}
+
 void register_all() {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(corpus_dir(), ec)) {
         std::string name = entry.path().stem().string();
         bool mine = false;
-        for (const char* prefix : {"cynefin-", "venn-"})
+        for (const char* prefix : {"cynefin-", "venn-", "ishikawa-"})
             mine = mine || name.rfind(prefix, 0) == 0;
         if (!mine || entry.path().extension() != ".mmd") continue;
         std::ifstream in(entry.path(), std::ios::binary);
@@ -82,7 +95,8 @@ void register_all() {
         std::string code;
     };
     for (const Generated& g :
-         {Generated{"BM_Cynefin/200", cynefin()}, Generated{"BM_Venn/8", venn()}}) {
+         {Generated{"BM_Cynefin/200", cynefin()}, Generated{"BM_Venn/8", venn()},
+          Generated{"BM_Ishikawa/240", ishikawa()}}) {
         std::string code = g.code;
         benchmark::RegisterBenchmark(g.name, [code](benchmark::State& s) {
             render(s, code);

@@ -2,6 +2,7 @@
 #include "common/source.h"
 #include "cynefin/model.h"
 #include "venn/model.h"
+#include "ishikawa/model.h"
 #include "class/model.h"
 #include "er/model.h"
 #include "flowchart/model.h"
@@ -41,6 +42,7 @@ constexpr Family kFamilies[] = {
     {{"mindmap"}, &mindmap::parse},
     {{"cynefin-beta"}, &cynefin::parse},
     {{"venn-beta"}, &venn::parse},
+    {{"ishikawa-beta", "ishikawa"}, &ishikawa::parse},
 };
 
 } // namespace

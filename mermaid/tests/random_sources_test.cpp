@@ -1,5 +1,5 @@
-// Random sources of the families with layouts of their own (Cynefin, Venn, ...): valid ones must
-// parse, lay out and draw well-formed SVG; damaged ones must either parse or fail with an
+// Random sources of the families with layouts of their own (Cynefin, Venn, fishbone, ...): valid
+// ones must parse, lay out and draw well-formed SVG; damaged ones must either parse or fail with an
 // error that points into the source, never crash. Run under the sanitizers
 // (-DSORBAK_SANITIZE=ON) to catch reads past the end of a line.
 #include "checks.h"
@@ -75,6 +75,20 @@ std::string random_venn(Rng& rng) {
     return s;
 }
 
+std::string random_ishikawa(Rng& rng) {
+    std::string s =
+        std::string(pick(rng, 2) ? "ishikawa-beta" : "ishikawa") + "\n  " + words(rng) + "\n";
+    // Each line at most one level deeper than the one before it.
+    int depth = -1;
+    for (int i = pick(rng, 30); i > 0; --i) {
+        depth = pick(rng, depth + 2); // the first cause is a category
+        if (depth > 5) depth = 5;
+        s += std::string(2 + 2 * static_cast<size_t>(depth), ' ') +
+             (pick(rng, 12) ? words(rng) : "[]") + "\n";
+    }
+    return s;
+}
+
 struct Family {
     const char* name;
     std::function<std::string(Rng&)> make;
@@ -83,6 +97,7 @@ struct Family {
 const Family kFamilies[] = {
     {"cynefin", random_cynefin},
     {"venn", random_venn},
+    {"ishikawa", random_ishikawa},
 };
 
 // Overwrites, inserts or deletes a few bytes, often with the grammar's own punctuation.
