@@ -1,6 +1,6 @@
-// Mermaid families with layouts of their own (Cynefin, Venn, fishbone, ...): a full render on a
-// cache miss (parse, one layout, light and dark SVG) of every example of theirs in the corpus, and
-// of generated diagrams at the sizes each family states as its limit.
+// Mermaid families with layouts of their own (Cynefin, Venn, fishbone, tree view, ...): a full
+// render on a cache miss (parse, one layout, light and dark SVG) of every example of theirs in the
+// corpus, and of generated diagrams at the sizes each family states as its limit.
 #include "diagram/diagram.h"
 
 #include <benchmark/benchmark.h>
@@ -74,12 +74,21 @@ std::string ishikawa() {
     return s;
 }
 
+// 500 entries five levels deep, a fifth with descriptions.
+std::string tree_view() {
+    std::string s = "treeView-beta\n";
+    for (int i = 0; i < 500; ++i)
+        s += std::string(4 + 4 * static_cast<size_t>(i % 5), ' ') + "entry-" + std::to_string(i) +
+             (i % 5 < 4 ? "/" : ".txt") + (i % 5 == 0 ? " ## described" : "") + "\n";
+    return s;
+}
+
 void register_all() {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(corpus_dir(), ec)) {
         std::string name = entry.path().stem().string();
         bool mine = false;
-        for (const char* prefix : {"cynefin-", "venn-", "ishikawa-"})
+        for (const char* prefix : {"cynefin-", "venn-", "ishikawa-", "treeView-"})
             mine = mine || name.rfind(prefix, 0) == 0;
         if (!mine || entry.path().extension() != ".mmd") continue;
         std::ifstream in(entry.path(), std::ios::binary);
@@ -96,7 +105,7 @@ void register_all() {
     };
     for (const Generated& g :
          {Generated{"BM_Cynefin/200", cynefin()}, Generated{"BM_Venn/8", venn()},
-          Generated{"BM_Ishikawa/240", ishikawa()}}) {
+          Generated{"BM_Ishikawa/240", ishikawa()}, Generated{"BM_TreeView/500", tree_view()}}) {
         std::string code = g.code;
         benchmark::RegisterBenchmark(g.name, [code](benchmark::State& s) {
             render(s, code);

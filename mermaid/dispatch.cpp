@@ -3,6 +3,7 @@
 #include "cynefin/model.h"
 #include "venn/model.h"
 #include "ishikawa/model.h"
+#include "treeview/model.h"
 #include "class/model.h"
 #include "er/model.h"
 #include "flowchart/model.h"
@@ -43,6 +44,7 @@ constexpr Family kFamilies[] = {
     {{"cynefin-beta"}, &cynefin::parse},
     {{"venn-beta"}, &venn::parse},
     {{"ishikawa-beta", "ishikawa"}, &ishikawa::parse},
+    {{"treeView-beta"}, &treeview::parse},
 };
 
 } // namespace

@@ -1,6 +1,6 @@
-// Random sources of the families with layouts of their own (Cynefin, Venn, fishbone, ...): valid
-// ones must parse, lay out and draw well-formed SVG; damaged ones must either parse or fail with an
-// error that points into the source, never crash. Run under the sanitizers
+// Random sources of the families with layouts of their own (Cynefin, Venn, fishbone, tree view,
+// ...): valid ones must parse, lay out and draw well-formed SVG; damaged ones must either parse or
+// fail with an error that points into the source, never crash. Run under the sanitizers
 // (-DSORBAK_SANITIZE=ON) to catch reads past the end of a line.
 #include "checks.h"
 #include "mermaid/mermaid.h"
@@ -89,6 +89,25 @@ std::string random_ishikawa(Rng& rng) {
     return s;
 }
 
+std::string random_treeview(Rng& rng) {
+    std::string s = "treeView-beta\n";
+    int depth = -1;
+    bool boxes = pick(rng, 3) == 0;
+    for (int i = 1 + pick(rng, 30); i > 0; --i) {
+        depth = pick(rng, depth + 2);
+        std::string prefix = boxes ? "" : std::string(2 + 4 * static_cast<size_t>(depth), ' ');
+        for (int d = 0; boxes && d < depth; ++d)
+            prefix += d + 1 == depth ? "\u251c\u2500\u2500 " : "\u2502   ";
+        s += prefix + (pick(rng, 3) ? words(rng) : "\"" + words(rng) + "\"");
+        if (pick(rng, 3) == 0) s += "/";
+        if (pick(rng, 5) == 0) s += " :::highlight";
+        if (pick(rng, 5) == 0) s += pick(rng, 2) ? " icon(none)" : " icon(logos:x)";
+        if (pick(rng, 4) == 0) s += " ## " + words(rng);
+        s += "\n";
+    }
+    return s;
+}
+
 struct Family {
     const char* name;
     std::function<std::string(Rng&)> make;
@@ -98,6 +117,7 @@ const Family kFamilies[] = {
     {"cynefin", random_cynefin},
     {"venn", random_venn},
     {"ishikawa", random_ishikawa},
+    {"treeView", random_treeview},
 };
 
 // Overwrites, inserts or deletes a few bytes, often with the grammar's own punctuation.
