@@ -1,6 +1,6 @@
-// Mermaid families with layouts of their own (Cynefin, Venn, fishbone, tree view, ...): a full
-// render on a cache miss (parse, one layout, light and dark SVG) of every example of theirs in the
-// corpus, and of generated diagrams at the sizes each family states as its limit.
+// Mermaid families with layouts of their own (Cynefin, Venn, fishbone, tree view, event model,
+// ...): a full render on a cache miss (parse, one layout, light and dark SVG) of every example of
+// theirs in the corpus, and of generated diagrams at the sizes each family states as its limit.
 #include "diagram/diagram.h"
 
 #include <benchmark/benchmark.h>
@@ -83,12 +83,27 @@ std::string tree_view() {
     return s;
 }
 
+// 200 time frames over six lanes, with data and named sources.
+std::string event_model() {
+    const char* kinds[] = {"ui", "cmd", "evt", "rmo", "pcr", "cmd", "evt"};
+    std::string s = "eventmodeling\n";
+    for (int i = 1; i <= 200; ++i) {
+        s += std::string(i % 25 == 0 ? "rf " : "tf ") + std::to_string(i) + " " + kinds[i % 7] +
+             " " + (i % 9 == 0 ? "Area" + std::to_string(i % 3) + "." : "") + "Entity" +
+             std::to_string(i);
+        if (i % 4 == 0) s += " { field: value, other: 2 }";
+        if (i % 10 == 0) s += " ->> " + std::to_string(i - 3);
+        s += "\n";
+    }
+    return s;
+}
+
 void register_all() {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(corpus_dir(), ec)) {
         std::string name = entry.path().stem().string();
         bool mine = false;
-        for (const char* prefix : {"cynefin-", "venn-", "ishikawa-", "treeView-"})
+        for (const char* prefix : {"cynefin-", "venn-", "ishikawa-", "treeView-", "eventmodeling-"})
             mine = mine || name.rfind(prefix, 0) == 0;
         if (!mine || entry.path().extension() != ".mmd") continue;
         std::ifstream in(entry.path(), std::ios::binary);
@@ -105,7 +120,8 @@ void register_all() {
     };
     for (const Generated& g :
          {Generated{"BM_Cynefin/200", cynefin()}, Generated{"BM_Venn/8", venn()},
-          Generated{"BM_Ishikawa/240", ishikawa()}, Generated{"BM_TreeView/500", tree_view()}}) {
+          Generated{"BM_Ishikawa/240", ishikawa()}, Generated{"BM_TreeView/500", tree_view()},
+          Generated{"BM_EventModel/200", event_model()}}) {
         std::string code = g.code;
         benchmark::RegisterBenchmark(g.name, [code](benchmark::State& s) {
             render(s, code);

@@ -4,6 +4,7 @@
 #include "venn/model.h"
 #include "ishikawa/model.h"
 #include "treeview/model.h"
+#include "eventmodeling/model.h"
 #include "class/model.h"
 #include "er/model.h"
 #include "flowchart/model.h"
@@ -45,6 +46,7 @@ constexpr Family kFamilies[] = {
     {{"venn-beta"}, &venn::parse},
     {{"ishikawa-beta", "ishikawa"}, &ishikawa::parse},
     {{"treeView-beta"}, &treeview::parse},
+    {{"eventmodeling"}, &eventmodeling::parse},
 };
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "checks.h"
 #include "mermaid/mermaid.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
@@ -108,6 +109,38 @@ std::string random_treeview(Rng& rng) {
     return s;
 }
 
+std::string random_eventmodeling(Rng& rng) {
+    const char* kinds[] = {"ui", "scn", "pcr", "cmd", "rmo", "evt"};
+    const char* spaces[] = {"", "", "Shop.", "Warehouse."};
+    std::string s = "eventmodeling\n";
+    int frames = 1 + pick(rng, 25);
+    std::string blocks;
+    // Numbers are unique but not in order.
+    std::vector<int> numbers(static_cast<size_t>(frames));
+    for (int i = 0; i < frames; ++i)
+        numbers[static_cast<size_t>(i)] = i + 1;
+    std::shuffle(numbers.begin(), numbers.end(), rng);
+    for (int i = 0; i < frames; ++i) {
+        int number = numbers[static_cast<size_t>(i)];
+        s += std::string(pick(rng, 4) ? "tf " : "rf ") + std::to_string(number) + " " +
+             kinds[pick(rng, 6)] + " " + spaces[pick(rng, 4)] + "Entity" + std::to_string(i);
+        switch (pick(rng, 4)) {
+        case 0:
+            s += " { a: " + words(rng) + " }";
+            break;
+        case 1:
+            s += " [[D" + std::to_string(i) + "]]";
+            blocks += "data D" + std::to_string(i) + " {\n  " + words(rng) + "\n  b: 2\n}\n";
+            break;
+        default:
+            break;
+        }
+        if (pick(rng, 4) == 0) s += " ->> " + std::to_string(1 + pick(rng, frames));
+        s += "\n";
+    }
+    return s + blocks;
+}
+
 struct Family {
     const char* name;
     std::function<std::string(Rng&)> make;
@@ -118,6 +151,7 @@ const Family kFamilies[] = {
     {"venn", random_venn},
     {"ishikawa", random_ishikawa},
     {"treeView", random_treeview},
+    {"eventmodeling", random_eventmodeling},
 };
 
 // Overwrites, inserts or deletes a few bytes, often with the grammar's own punctuation.
