@@ -98,6 +98,21 @@ std::string event_model() {
     return s;
 }
 
+// 500 components (the limit) with 1000 links, evolutions and annotations.
+std::string wardley() {
+    std::string s = "wardley-beta\ntitle Large\nsize [1600, 1200]\n";
+    auto coord = [](int i, int k) { return "0." + std::to_string(10 + (i * k) % 89); };
+    for (int i = 0; i < 500; ++i)
+        s += "component C" + std::to_string(i) + " [" + coord(i, 37) + ", " + coord(i, 53) + "]\n";
+    for (int i = 0; i < 1000; ++i)
+        s += "C" + std::to_string(i % 500) + (i % 3 ? " -> " : " +> ") + "C" +
+             std::to_string((i * 7 + 1) % 500) + "\n";
+    for (int i = 0; i < 50; ++i)
+        s += "evolve C" + std::to_string(i * 3) + " 0.9\nannotation " + std::to_string(i) + ",[" +
+             coord(i, 11) + ", " + coord(i, 13) + "] \"Note " + std::to_string(i) + "\"\n";
+    return s;
+}
+
 void register_all() {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(corpus_dir(), ec)) {
@@ -121,7 +136,7 @@ void register_all() {
     for (const Generated& g :
          {Generated{"BM_Cynefin/200", cynefin()}, Generated{"BM_Venn/8", venn()},
           Generated{"BM_Ishikawa/240", ishikawa()}, Generated{"BM_TreeView/500", tree_view()},
-          Generated{"BM_EventModel/200", event_model()}}) {
+          Generated{"BM_EventModel/200", event_model()}, Generated{"BM_Wardley/500", wardley()}}) {
         std::string code = g.code;
         benchmark::RegisterBenchmark(g.name, [code](benchmark::State& s) {
             render(s, code);

@@ -5,6 +5,7 @@
 #include "ishikawa/model.h"
 #include "treeview/model.h"
 #include "eventmodeling/model.h"
+#include "wardley/model.h"
 #include "class/model.h"
 #include "er/model.h"
 #include "flowchart/model.h"
@@ -47,6 +48,7 @@ constexpr Family kFamilies[] = {
     {{"ishikawa-beta", "ishikawa"}, &ishikawa::parse},
     {{"treeView-beta"}, &treeview::parse},
     {{"eventmodeling"}, &eventmodeling::parse},
+    {{"wardley-beta"}, &wardley::parse},
 };
 
 } // namespace

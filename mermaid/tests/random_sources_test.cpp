@@ -141,6 +141,42 @@ std::string random_eventmodeling(Rng& rng) {
     return s + blocks;
 }
 
+std::string random_wardley(Rng& rng) {
+    auto coord = [&] { return "0." + std::to_string(pick(rng, 100)); };
+    std::string s = "wardley-beta\n";
+    if (pick(rng, 2)) s += "title " + words(rng) + "\n";
+    if (pick(rng, 3) == 0) s += "size [" + std::to_string(300 + pick(rng, 1500)) + ", 600]\n";
+    if (pick(rng, 3) == 0) s += "evolution A / a -> B@0.4 -> C -> D\n";
+    int n = 1 + pick(rng, 30);
+    const char* decorators[] = {"",       " (inertia)",   " (build)",
+                                " (buy)", " (outsource)", " (market)"};
+    for (int i = 0; i < n; ++i) {
+        s += std::string(pick(rng, 6) ? "component" : "anchor") + " C" + std::to_string(i) + " [" +
+             coord() + ", " + coord() + "]";
+        if (pick(rng, 3) == 0) s += " label [" + std::to_string(pick(rng, 80) - 40) + ", 10]";
+        s += decorators[pick(rng, 6)];
+        s += "\n";
+    }
+    if (pick(rng, 2)) {
+        s += "pipeline C0 {\n";
+        for (int k = pick(rng, 4); k > 0; --k)
+            s += "  component P" + std::to_string(k) + " [" + coord() + "]\n";
+        s += "}\n";
+    }
+    const char* arrows[] = {" -> ", " +> ", " +< ", " +<> ", " +'x'> "};
+    for (int e = pick(rng, 2 * n); e > 0; --e)
+        s += "C" + std::to_string(pick(rng, n)) + arrows[pick(rng, 5)] + "C" +
+             std::to_string(pick(rng, n)) + (pick(rng, 4) ? "" : "; " + words(rng)) + "\n";
+    for (int e = pick(rng, 3); e > 0; --e)
+        s += "evolve C" + std::to_string(pick(rng, n)) + " " + coord() + "\n";
+    if (pick(rng, 2)) s += "note \"" + words(rng) + "\" [" + coord() + ", " + coord() + "]\n";
+    if (pick(rng, 2))
+        s += "annotation 1,[" + coord() + ", " + coord() + "] \"" + words(rng) + "\"\n";
+    if (pick(rng, 3) == 0)
+        s += "deaccelerator " + words(rng) + " [" + coord() + ", " + coord() + "]\n";
+    return s;
+}
+
 struct Family {
     const char* name;
     std::function<std::string(Rng&)> make;
@@ -152,6 +188,7 @@ const Family kFamilies[] = {
     {"ishikawa", random_ishikawa},
     {"treeView", random_treeview},
     {"eventmodeling", random_eventmodeling},
+    {"wardley", random_wardley},
 };
 
 // Overwrites, inserts or deletes a few bytes, often with the grammar's own punctuation.
