@@ -113,12 +113,22 @@ std::string wardley() {
     return s;
 }
 
+// 100 EBNF rules, each with nested choices, options and repetitions.
+std::string railroad() {
+    std::string s = "railroad-ebnf-beta\n  title Large\n";
+    for (int i = 0; i < 100; ++i)
+        s += "  rule" + std::to_string(i) + " = \"kw" + std::to_string(i) +
+             "\" ( a | b c | [ d ] { e \",\" f } )+ ( g | \"h\" ( i | j )* )? k ;\n";
+    return s;
+}
+
 void register_all() {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(corpus_dir(), ec)) {
         std::string name = entry.path().stem().string();
         bool mine = false;
-        for (const char* prefix : {"cynefin-", "venn-", "ishikawa-", "treeView-", "eventmodeling-"})
+        for (const char* prefix : {"cynefin-", "venn-", "ishikawa-", "treeView-", "eventmodeling-",
+                                   "wardley-", "railroad"})
             mine = mine || name.rfind(prefix, 0) == 0;
         if (!mine || entry.path().extension() != ".mmd") continue;
         std::ifstream in(entry.path(), std::ios::binary);
@@ -136,7 +146,8 @@ void register_all() {
     for (const Generated& g :
          {Generated{"BM_Cynefin/200", cynefin()}, Generated{"BM_Venn/8", venn()},
           Generated{"BM_Ishikawa/240", ishikawa()}, Generated{"BM_TreeView/500", tree_view()},
-          Generated{"BM_EventModel/200", event_model()}, Generated{"BM_Wardley/500", wardley()}}) {
+          Generated{"BM_EventModel/200", event_model()}, Generated{"BM_Wardley/500", wardley()},
+          Generated{"BM_Railroad/100", railroad()}}) {
         std::string code = g.code;
         benchmark::RegisterBenchmark(g.name, [code](benchmark::State& s) {
             render(s, code);

@@ -6,6 +6,7 @@
 #include "treeview/model.h"
 #include "eventmodeling/model.h"
 #include "wardley/model.h"
+#include "railroad/model.h"
 #include "class/model.h"
 #include "er/model.h"
 #include "flowchart/model.h"
@@ -49,6 +50,8 @@ constexpr Family kFamilies[] = {
     {{"treeView-beta"}, &treeview::parse},
     {{"eventmodeling"}, &eventmodeling::parse},
     {{"wardley-beta"}, &wardley::parse},
+    {{"railroad-beta", "railroad-ebnf-beta", "railroad-abnf-beta"}, &railroad::parse},
+    {{"railroad-peg-beta"}, &railroad::parse},
 };
 
 } // namespace

@@ -177,6 +177,62 @@ std::string random_wardley(Rng& rng) {
     return s;
 }
 
+// A random expression in the given notation; `depth` bounds the nesting.
+std::string railroad_expression(Rng& rng, int notation, int depth) {
+    auto leaf = [&]() -> std::string {
+        std::string name = "r" + std::to_string(pick(rng, 5));
+        std::string text = pick(rng, 2) ? "x" : "<&>";
+        if (notation == 0)
+            return pick(rng, 2) ? "terminal(\"" + text + "\")" : "nonterminal(\"" + name + "\")";
+        return pick(rng, 2) ? "\"" + text + "\"" : name;
+    };
+    if (depth == 0 || pick(rng, 3) == 0) return leaf();
+    int n = 1 + pick(rng, 3);
+    std::vector<std::string> parts;
+    for (int i = 0; i < n; ++i)
+        parts.push_back(railroad_expression(rng, notation, depth - 1));
+    auto join = [&](const char* sep) {
+        std::string s;
+        for (size_t i = 0; i < parts.size(); ++i)
+            s += (i ? sep : "") + parts[i];
+        return s;
+    };
+    int form = pick(rng, 5);
+    if (notation == 0) {
+        const char* many[] = {"sequence", "choice"};
+        const char* one[] = {"optional", "zeroOrMore", "oneOrMore"};
+        if (form < 2) return std::string(many[form]) + "(" + join(", ") + ")";
+        return std::string(one[form - 2]) + "(" + parts[0] + ")";
+    }
+    const char* bar = notation == 1 ? " | " : " / ";
+    switch (form) {
+    case 0:
+        return "( " + join(" ") + " )";
+    case 1:
+        return "( " + join(bar) + " )";
+    case 2:
+        return notation == 3 ? "( " + parts[0] + " )?" : "[ " + parts[0] + " ]";
+    case 3:
+        return notation == 2 ? "*( " + parts[0] + " )" : "( " + parts[0] + " )*";
+    default:
+        return notation == 2   ? "1*( " + parts[0] + " )"
+               : notation == 3 ? "!" + leaf()
+                               : "( " + parts[0] + " )+";
+    }
+}
+
+std::string random_railroad(Rng& rng) {
+    const char* headers[] = {"railroad-beta", "railroad-ebnf-beta", "railroad-abnf-beta",
+                             "railroad-peg-beta"};
+    int notation = pick(rng, 4);
+    std::string s = std::string(headers[notation]) + "\n";
+    if (pick(rng, 2)) s += "  title " + words(rng) + "\n";
+    for (int r = 1 + pick(rng, 6); r > 0; --r)
+        s += "  rule" + std::to_string(r) + (notation == 3 ? " <- " : " = ") +
+             railroad_expression(rng, notation, 4) + " ;\n";
+    return s;
+}
+
 struct Family {
     const char* name;
     std::function<std::string(Rng&)> make;
@@ -189,6 +245,7 @@ const Family kFamilies[] = {
     {"treeView", random_treeview},
     {"eventmodeling", random_eventmodeling},
     {"wardley", random_wardley},
+    {"railroad", random_railroad},
 };
 
 // Overwrites, inserts or deletes a few bytes, often with the grammar's own punctuation.
