@@ -204,7 +204,17 @@ std::unique_ptr<Layout> Venn::layout(const LayoutConfig& config, const Theme& th
         double r = circles[region.sets[0]].r;
         for (size_t k : region.sets)
             r = std::min(r, circles[k].r);
-        double wrap = std::max(80.0, std::min(180.0, 1.5 * r));
+        // Text wraps to the width the region has at its centre (a lens is narrow).
+        bool strict = depth(circles, region.sets, x, y, true) > 0;
+        double half = 2 * r; // text is centred, so the nearer edge decides
+        for (double dir : {-1.0, 1.0}) {
+            double d = 0;
+            while (d < 2 * r && depth(circles, region.sets, x + dir * (d + 2), y, strict) > 0)
+                d += 2;
+            half = std::min(half, d);
+        }
+        double span = 2 * half;
+        double wrap = std::max(60.0, std::min({180.0, 1.5 * r, span - 12}));
         std::vector<PlacedText> block;
         double label_fs = is_set ? theme.font_size + 2 : theme.font_size;
         if (!region.label.empty()) {
