@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ir/document.h"
+#include "markdown/kind.h"
 
 #include <cstdint>
 #include <memory>
@@ -16,35 +17,6 @@ namespace sorbak::md {
 
 class ParseArena;
 
-enum class Kind {
-    document,
-    block_quote,
-    alert,
-    list,
-    item, // plain and task items; see Node::task_state
-    paragraph,
-    heading,
-    code_block,
-    html_block,
-    thematic_break,
-    footnote_definition,
-    table,
-    table_row,
-    table_cell,
-    text,
-    soft_break,
-    line_break,
-    code,
-    html_inline,
-    emphasis,
-    strong,
-    strikethrough,
-    link,
-    image,
-    footnote_reference,
-    wiki_link,
-    other, // anything else the parser may produce; built as a plain container
-};
 
 // A cheap handle on one node of a ParsedDocument; valid while the document lives.
 // A default-constructed Node is "no node" (false).
