@@ -131,6 +131,18 @@ std::vector<std::string> split_row(std::string_view row) {
     bool pending = false;
     for (size_t i = 0; i < row.size(); ++i) {
         const char c = row[i];
+        if (c == '[' && i + 1 < row.size() && row[i + 1] == '[') {
+            // A wiki link keeps the "|" between its target and its title.
+            size_t j = i + 2;
+            while (j < row.size() && row[j] != '[' && row[j] != ']')
+                ++j;
+            if (j + 1 < row.size() && row[j] == ']' && row[j + 1] == ']') {
+                cell.append(row.substr(i, j + 2 - i));
+                i = j + 1;
+                pending = true;
+                continue;
+            }
+        }
         if (c == '\\' && i + 1 < row.size() && row[i + 1] == '|') {
             cell += '|';
             ++i;
@@ -293,8 +305,12 @@ private:
         close_unmatched();
         while (!can_contain(tip()->kind, kind))
             close_tip();
+        // An item with content lets blank lines pass from now on.
+        if (!hard_.empty() && hard_.back() == open_.size() - 1 && tip()->kind == Kind::item)
+            hard_.pop_back();
         TNode* n = new_node(pool_, kind);
         tip()->append(n);
+        if (kind != Kind::list && kind != Kind::footnote_definition) hard_.push_back(open_.size());
         open_.push_back(OpenBlock{n, line_number_});
         last_matched_ = open_.size() - 1;
         content_.clear();
@@ -314,13 +330,15 @@ private:
             }
             return 1;
         case Kind::item:
+            // Indentation first: a blank line keeps what it has beyond the item's content
+            // column, as a line of a fenced block inside the item.
+            if (indent_ >= b.marker_offset + b.padding) {
+                advance_offset(size_t(b.marker_offset + b.padding), true);
+                return 0;
+            }
             if (blank_) {
                 if (!n->first) return 1;
                 advance_next_nonspace();
-                return 0;
-            }
-            if (indent_ >= b.marker_offset + b.padding) {
-                advance_offset(size_t(b.marker_offset + b.padding), true);
                 return 0;
             }
             return 1;
@@ -342,6 +360,7 @@ private:
                         while (j < line_.size() && is_space_or_tab(line_[j]))
                             ++j;
                         if (j == line_.size()) {
+                            n->bits |= kFenceClosed;
                             close_tip();
                             return 2;
                         }
@@ -382,8 +401,16 @@ private:
 
         size_t matched = 0;
         bool all_matched = true;
+        const bool blank_line = line_.find_first_not_of(" \t") == std::string_view::npos;
         for (size_t i = 1; i < open_.size(); ++i) {
             find_next_nonspace();
+            if (blank_line && (hard_.empty() || i > hard_.back())) {
+                // Lists, footnotes and items with content all let a blank line pass: no
+                // need to look at each of a deep nest of them on every blank line.
+                advance_next_nonspace();
+                matched = open_.size() - 1;
+                break;
+            }
             int r = continues(open_[i]);
             if (r == 2) return; // a closing fence: nothing more on this line
             if (r == 1) {
@@ -708,6 +735,7 @@ private:
     // ---- closing blocks ----
     void close_tip() {
         OpenBlock b = open_.back();
+        if (!hard_.empty() && hard_.back() == open_.size() - 1) hard_.pop_back();
         open_.pop_back();
         TNode* n = b.node;
         if (b.created_line < line_number_ && last_flag_) n->bits |= kLastLineBlank;
@@ -828,29 +856,32 @@ private:
         TNode* para = quote->first;
         if (!para || para->kind != Kind::paragraph) return;
         std::string_view lit = para->lit.view();
+        // Tools that write Markdown often escape the bracket: "\[!NOTE]" is a marker too.
+        const size_t escape = lit.starts_with("\\[") ? 1 : 0;
+        std::string_view text = lit.substr(escape);
         static constexpr std::pair<std::string_view, AlertType> kMarkers[] = {
             {"[!NOTE]", AlertType::note},           {"[!TIP]", AlertType::tip},
             {"[!IMPORTANT]", AlertType::important}, {"[!WARNING]", AlertType::warning},
             {"[!CAUTION]", AlertType::caution},
         };
         for (auto [marker, type] : kMarkers) {
-            if (lit.size() < marker.size()) continue;
+            if (text.size() < marker.size()) continue;
             bool same = true;
             for (size_t i = 0; i < marker.size() && same; ++i) {
-                char c = lit[i];
+                char c = text[i];
                 if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
                 same = c == marker[i];
             }
             if (!same) continue;
-            if (lit.size() > marker.size() && !is_space_or_tab(lit[marker.size()]) &&
-                lit[marker.size()] != '\n')
+            if (text.size() > marker.size() && !is_space_or_tab(text[marker.size()]) &&
+                text[marker.size()] != '\n')
                 continue;
-            size_t eol = lit.find('\n', marker.size());
-            if (eol == std::string_view::npos) eol = lit.size();
+            size_t eol = text.find('\n', marker.size());
+            if (eol == std::string_view::npos) eol = text.size();
             quote->kind = Kind::alert;
             quote->small = uint8_t(type);
-            quote->aux = Str::of(trim(lit.substr(marker.size(), eol - marker.size())));
-            std::string_view rest = eol < lit.size() ? lit.substr(eol + 1) : std::string_view();
+            quote->aux = Str::of(trim(text.substr(marker.size(), eol - marker.size())));
+            std::string_view rest = eol < text.size() ? text.substr(eol + 1) : std::string_view();
             if (trim(rest).empty())
                 para->unlink();
             else
@@ -881,6 +912,9 @@ private:
     size_t pad_budget_;
     bool ext_;
     std::vector<OpenBlock> open_;
+    // The indices in open_ of the blocks a blank line may close or must reach: every open
+    // block but lists, footnote definitions and items that have content.
+    std::vector<size_t> hard_;
     std::string content_;
     std::string_view line_;
     size_t offset_ = 0, column_ = 0, next_nonspace_ = 0, next_nonspace_column_ = 0;

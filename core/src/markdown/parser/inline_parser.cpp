@@ -120,6 +120,14 @@ private:
             if (!ext_ || !wiki_link()) open_bracket(false);
             return;
         case '!':
+            // "![[page]]" is a wiki link after a "!".
+            if (ext_ && pos_ + 2 < s_.size() && s_[pos_ + 1] == '[' && s_[pos_ + 2] == '[') {
+                pend_ += '!';
+                ++pos_;
+                if (wiki_link()) return;
+                pend_.pop_back();
+                --pos_;
+            }
             if (pos_ + 1 < s_.size() && s_[pos_ + 1] == '[') {
                 open_bracket(true);
                 return;
@@ -506,6 +514,8 @@ private:
         const size_t bar = inner.find('|');
         std::string_view target = trim(inner.substr(0, bar));
         if (target.empty()) return false;
+        // "[[label]]" around a defined link reference is that link in brackets.
+        if (defs_.links.count(scan::normalize_label(inner))) return false;
         std::string_view label =
             bar == std::string_view::npos ? std::string_view() : trim(inner.substr(bar + 1));
         if (label.empty()) label = target;
@@ -659,14 +669,12 @@ private:
                 break;
             }
             if (c == ';') {
+                // What looks like an entity reference goes as a whole, else the ";" alone.
                 size_t k = end - 1;
-                while (k > i && scan::is_alnum(s[k - 1]))
+                while (k > i && scan::is_alpha(s[k - 1]))
                     --k;
-                if (k < end - 1 && k > i && s[k - 1] == '&') {
-                    end = k - 1;
-                    continue;
-                }
-                break;
+                end = k < end - 1 && k > i && s[k - 1] == '&' ? k - 1 : end - 1;
+                continue;
             }
             break;
         }
@@ -768,7 +776,8 @@ private:
             if (s[e] == '.') ++dots;
             ++e;
         }
-        return dots > 0 && s[e - 1] != '-' && s[e - 1] != '_';
+        // A domain ends with a letter, so that "package@1.2.0" stays text.
+        return dots > 0 && scan::is_alpha(s[e - 1]);
     }
 
     // Splits text n around the bare addresses it holds (www., http://, https://, ftp://,

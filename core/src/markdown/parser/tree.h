@@ -42,6 +42,11 @@ struct Str {
     static Str of(std::string_view s) { return Str{s.data(), uint32_t(s.size())}; }
 };
 
+// Marks in TNode::bits that outlast the parse.
+enum : uint8_t {
+    kFenceClosed = 4, // a fenced code block that its closing fence ended
+};
+
 struct TNode {
     Kind kind;
     // code_block: fenced; list: ordered; table_row: header; item: task state (2 none).
