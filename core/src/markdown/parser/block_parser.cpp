@@ -580,16 +580,32 @@ private:
         return true;
     }
 
-    bool thematic_break() const {
+    // A line of nested list markers ("- - - - … x") asks at every level whether the rest
+    // is a thematic break; the answer found once for the line answers the later asks too.
+    bool thematic_break() {
         const char c = line_[next_nonspace_];
+        if (tb_line_ == line_number_ && tb_char_ == c && next_nonspace_ >= tb_from_ &&
+            (tb_bad_ == std::string_view::npos || next_nonspace_ < tb_bad_))
+            return false;
         int count = 0;
         for (size_t i = next_nonspace_; i < line_.size(); ++i) {
-            if (line_[i] == c)
+            if (line_[i] == c) {
                 ++count;
-            else if (!is_space_or_tab(line_[i]))
+            } else if (!is_space_or_tab(line_[i])) {
+                remember_no_break(c, i);
                 return false;
+            }
         }
-        return count >= 3;
+        if (count >= 3) return true;
+        remember_no_break(c, std::string_view::npos); // fewer still from any later start
+        return false;
+    }
+
+    void remember_no_break(char c, size_t bad) {
+        tb_line_ = line_number_;
+        tb_char_ = c;
+        tb_from_ = next_nonspace_;
+        tb_bad_ = bad;
     }
 
     bool start_footnote() {
@@ -921,6 +937,12 @@ private:
     int indent_ = 0;
     bool blank_ = false, partially_consumed_tab_ = false;
     uint32_t line_number_ = 0;
+    // The last failed thematic-break scan: its line, character, start and the first byte
+    // that was neither (npos: too few of the character).
+    uint32_t tb_line_ = 0;
+    char tb_char_ = 0;
+    size_t tb_from_ = 0;
+    size_t tb_bad_ = 0;
     size_t last_matched_ = 0;
     bool all_closed_ = true;
     bool last_flag_ = false;
