@@ -10,6 +10,7 @@
 #include "mindmap/model.h"
 #include "pie/model.h"
 #include "quadrant/model.h"
+#include "radar/model.h"
 #include "timeline/model.h"
 #include "xychart/model.h"
 #include "sequence/model.h"
@@ -26,6 +27,7 @@ struct Family {
 constexpr Family kFamilies[] = {
     {{"flowchart", "graph", "flowchart-elk"}, &flowchart::parse},
     {{"pie"}, &pie::parse},
+    {{"radar-beta", "radar-beta:"}, &radar::parse},
     {{"sequenceDiagram"}, &sequence::parse},
     {{"classDiagram", "classDiagram-v2"}, &classdiagram::parse},
     {{"stateDiagram", "stateDiagram-v2"}, &state::parse},
