@@ -11,6 +11,7 @@
 #include "pie/model.h"
 #include "quadrant/model.h"
 #include "radar/model.h"
+#include "sankey/model.h"
 #include "timeline/model.h"
 #include "xychart/model.h"
 #include "sequence/model.h"
@@ -28,6 +29,7 @@ constexpr Family kFamilies[] = {
     {{"flowchart", "graph", "flowchart-elk"}, &flowchart::parse},
     {{"pie"}, &pie::parse},
     {{"radar-beta", "radar-beta:"}, &radar::parse},
+    {{"sankey-beta", "sankey"}, &sankey::parse},
     {{"sequenceDiagram"}, &sequence::parse},
     {{"classDiagram", "classDiagram-v2"}, &classdiagram::parse},
     {{"stateDiagram", "stateDiagram-v2"}, &state::parse},
