@@ -12,6 +12,7 @@
 #include "quadrant/model.h"
 #include "radar/model.h"
 #include "sankey/model.h"
+#include "treemap/model.h"
 #include "timeline/model.h"
 #include "xychart/model.h"
 #include "sequence/model.h"
@@ -30,6 +31,7 @@ constexpr Family kFamilies[] = {
     {{"pie"}, &pie::parse},
     {{"radar-beta", "radar-beta:"}, &radar::parse},
     {{"sankey-beta", "sankey"}, &sankey::parse},
+    {{"treemap-beta", "treemap"}, &treemap::parse},
     {{"sequenceDiagram"}, &sequence::parse},
     {{"classDiagram", "classDiagram-v2"}, &classdiagram::parse},
     {{"stateDiagram", "stateDiagram-v2"}, &state::parse},
