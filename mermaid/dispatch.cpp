@@ -11,6 +11,7 @@
 #include "pie/model.h"
 #include "quadrant/model.h"
 #include "radar/model.h"
+#include "requirement/model.h"
 #include "sankey/model.h"
 #include "treemap/model.h"
 #include "timeline/model.h"
@@ -30,6 +31,7 @@ constexpr Family kFamilies[] = {
     {{"flowchart", "graph", "flowchart-elk"}, &flowchart::parse},
     {{"pie"}, &pie::parse},
     {{"radar-beta", "radar-beta:"}, &radar::parse},
+    {{"requirementDiagram"}, &requirement::parse},
     {{"sankey-beta", "sankey"}, &sankey::parse},
     {{"treemap-beta", "treemap"}, &treemap::parse},
     {{"sequenceDiagram"}, &sequence::parse},
