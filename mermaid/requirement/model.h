@@ -51,8 +51,8 @@ struct Relation {
 };
 
 // Bounds that keep the layered layout well under a second.
-constexpr size_t kMaxNodes = 300;
-constexpr size_t kMaxRelations = 1000;
+constexpr size_t kMaxNodes = 100;
+constexpr size_t kMaxRelations = 150;
 
 class RequirementDiagram final : public Diagram {
 public:

@@ -2,23 +2,52 @@
 // colour, the target's, one fixed colour, or blending from one to the other), the nodes
 // as bars on top, and their labels.
 #include "common/chart.h"
+#include "common/style.h"
 #include "common/text.h"
 #include "sankey/model.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <vector>
 
 namespace mermaid::sankey {
 namespace {
 
 // The SVG subset the viewer draws has no gradients, so a blended band is drawn as narrow
 // slices, each a piece of the band's outline in an intermediate colour. The slices meet at
-// whole-pixel x positions, where antialiasing leaves no visible seam between them.
-constexpr double kSliceWidth = 10;
+// whole-pixel x positions, where antialiasing leaves no visible seam between them. A
+// picture has a budget of slices, shared out by how much of it each band covers, so that
+// large diagrams stay quick to draw; thin bands need few.
+constexpr double kSliceWidth = 12;
+constexpr int kMaxSlices = 24;
+constexpr double kSliceBudget = 320;
 constexpr double kBandOpacity = 0.45;
+constexpr double kMinBlendThickness = 3;
 
-std::string pt(double x, double y) {
-    return svg::num(x) + "," + svg::num(y);
+// Appends "x,y" in svg::num's form (at most two decimals, no trailing zeros). A blended
+// band has hundreds of coordinates, so this avoids printf's slow general formatting.
+void append_num(std::string& out, double v) {
+    if (!std::isfinite(v) || std::fabs(v) > 1e12) v = 0;
+    long long r = std::llround(v * 100);
+    if (r < 0) {
+        out += '-';
+        r = -r;
+    }
+    char buf[24];
+    char* end = std::to_chars(buf, buf + sizeof buf, r / 100).ptr;
+    out.append(buf, end);
+    if (int frac = static_cast<int>(r % 100)) {
+        out += '.';
+        out += static_cast<char>('0' + frac / 10);
+        if (frac % 10) out += static_cast<char>('0' + frac % 10);
+    }
+}
+
+void append_point(std::string& out, double x, double y) {
+    append_num(out, x);
+    out += ',';
+    append_num(out, y);
 }
 
 // The band's centre line is a cubic from (x0, y0) to (x1, y1) with both control points
@@ -47,7 +76,7 @@ double t_at_x(const PlacedLink& l, double x) {
     double mid = (l.x0 + l.x1) / 2;
     Cubic cx{{l.x0, mid, mid, l.x1}};
     double lo = 0, hi = 1;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 24; ++i) { // to well under a hundredth of a pixel
         double m = (lo + hi) / 2;
         (cx.at(m) < x ? lo : hi) = m;
     }
@@ -60,11 +89,19 @@ std::string band(const PlacedLink& l, double a, double b) {
     double px[4], py[4];
     x.piece(a, b, px);
     y.piece(a, b, py);
-    std::string d = "M" + pt(px[0], py[0] - half) + " C" + pt(px[1], py[1] - half) + " " +
-                    pt(px[2], py[2] - half) + " " + pt(px[3], py[3] - half);
-    d += " L" + pt(px[3], py[3] + half) + " C" + pt(px[2], py[2] + half) + " " +
-         pt(px[1], py[1] + half) + " " + pt(px[0], py[0] + half) + " Z";
-    return d;
+    std::string d;
+    d.reserve(160);
+    const char* before[] = {"M", " C", " ", " "};
+    for (int i = 0; i < 4; ++i) {
+        d += before[i];
+        append_point(d, px[i], py[i] - half);
+    }
+    const char* back[] = {" L", " C", " ", " "};
+    for (int i = 0; i < 4; ++i) {
+        d += back[i];
+        append_point(d, px[3 - i], py[3 - i] + half);
+    }
+    return d + " Z";
 }
 
 } // namespace
@@ -73,19 +110,52 @@ std::string SankeyLayout::svg(const Theme& theme) const {
     svg::Writer w(this->w, h);
     w.rect(0, 0, this->w, h, 0, chart::filled(theme.background));
 
-    for (const PlacedLink& l : links) {
+    // How many slices each blended band gets.
+    std::vector<int> slices(links.size(), 0);
+    {
+        double wanted = 0;
+        for (size_t k = 0; k < links.size(); ++k) {
+            const PlacedLink& l = links[k];
+            if (link_color != LinkColor::gradient || l.thickness < kMinBlendThickness ||
+                nodes[l.source].color == nodes[l.target].color)
+                continue;
+            slices[k] = std::clamp(static_cast<int>(std::lround((l.x1 - l.x0) / kSliceWidth)), 2,
+                                   kMaxSlices);
+            wanted += slices[k];
+        }
+        if (wanted > kSliceBudget) {
+            // Shares by covered area: length times thickness.
+            double area = 0;
+            for (size_t k = 0; k < links.size(); ++k)
+                if (slices[k]) area += (links[k].x1 - links[k].x0) * links[k].thickness;
+            for (size_t k = 0; k < links.size(); ++k)
+                if (slices[k]) {
+                    double share = (links[k].x1 - links[k].x0) * links[k].thickness / area;
+                    slices[k] = std::clamp(static_cast<int>(kSliceBudget * share), 2, slices[k]);
+                }
+        }
+    }
+    for (size_t k = 0; k < links.size(); ++k) {
+        const PlacedLink& l = links[k];
         if (l.thickness <= 0) continue;
         const std::string& from = nodes[l.source].color;
         const std::string& to = nodes[l.target].color;
         svg::Paint p;
         p.fill_opacity = kBandOpacity;
-        if (link_color == LinkColor::gradient && from != to) {
-            int slices = std::max(2, static_cast<int>(std::lround((l.x1 - l.x0) / kSliceWidth)));
+        // A blend would not show on a thin band; it keeps its source's colour.
+        if (slices[k] > 0) {
+            const int n = slices[k];
+            // The two colours are read once; each slice takes the mix at its middle.
+            const Color a = parse_color(from).value_or(Color{}),
+                        b = parse_color(to).value_or(Color{});
+            auto lerp = [](uint8_t x, uint8_t y, double t) {
+                return static_cast<uint8_t>(std::lround(x + (y - x) * t));
+            };
             double t0 = 0;
-            for (int i = 1; i <= slices; ++i) {
-                double t1 =
-                    i == slices ? 1 : t_at_x(l, std::round(l.x0 + (l.x1 - l.x0) * i / slices));
-                p.fill = chart::mix(from, to, (i - 0.5) / slices);
+            for (int i = 1; i <= n; ++i) {
+                double t1 = i == n ? 1 : t_at_x(l, std::round(l.x0 + (l.x1 - l.x0) * i / n));
+                double t = (i - 0.5) / n;
+                p.fill = Color{lerp(a.r, b.r, t), lerp(a.g, b.g, t), lerp(a.b, b.b, t), 1}.hex();
                 w.path(band(l, t0, t1), p);
                 t0 = t1;
             }
@@ -93,7 +163,7 @@ std::string SankeyLayout::svg(const Theme& theme) const {
         }
         p.fill = link_color == LinkColor::fixed    ? fixed_color
                  : link_color == LinkColor::target ? to
-                                                   : from;
+                                                   : from; // source, or a thin blended band
         w.path(band(l, 0, 1), p);
     }
     for (const PlacedNode& n : nodes)
