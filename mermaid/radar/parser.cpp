@@ -49,9 +49,9 @@ struct Parser {
         c.eat('[');
         size_t at = c.offset();
         bool unclosed = false;
-        if (!c.quoted(label, unclosed))
+        if (!c.quoted(label, unclosed, true))
             return fail(at, unclosed ? "the label's closing quote is missing"
-                                     : "expected a label in double quotes");
+                                     : "expected a label in quotes");
         if (!c.eat(']')) return fail(c.offset(), "expected \"]\" after the label");
         return true;
     }

@@ -41,7 +41,7 @@ TEST(RadarParser, ReadsAxesCurvesAndOptions) {
          {"c1", "c2"},
          ""},
         // Labels, several curves on a line, values by axis name in any order.
-        {"radar-beta\n title Skills\n axis x[\"Ex\"], y[\"Why\"]\n axis z\n"
+        {"radar-beta\n title Skills\n axis x[\"Ex\"], y['Why']\n axis z\n"
          " curve a[\"Alice\"]{1, 2, 3}, b{ z: 30, x: 10, y: 20 }",
          {"Ex", "Why", "z"},
          {{1, 2, 3}, {10, 20, 30}},
@@ -200,4 +200,24 @@ TEST(RadarCorpus, PublicExamplesDraw) {
         auto r = test::must_parse(s);
         EXPECT_EQ(test::check_svg(test::lay_out(r)->svg(Theme::modern())), "");
     }
+}
+
+TEST(RadarParser, RefusesBeyondItsLimits) {
+    std::string axes = "radar-beta\n axis a0";
+    for (int i = 1; i <= 100; ++i)
+        axes += ", a" + std::to_string(i);
+    auto r = parse(axes);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error.line, 2);
+    EXPECT_EQ(r.error.column, static_cast<int>(axes.rfind("a100") - axes.find('\n')));
+    EXPECT_NE(r.error.message.find("at most 100 axes"), std::string::npos);
+
+    std::string curves = "radar-beta\n axis a\n";
+    for (int i = 0; i <= 100; ++i)
+        curves += " curve c" + std::to_string(i) + "{1}\n";
+    auto c = parse(curves);
+    ASSERT_FALSE(c);
+    EXPECT_EQ(c.error.line, 103);
+    EXPECT_FALSE(parse("radar-beta\n ticks 51"));
+    EXPECT_TRUE(parse("radar-beta\n ticks 50"));
 }

@@ -216,3 +216,20 @@ TEST(RequirementSvg, DrawsMarkersReadableTextAndEscapes) {
     std::string light_text = "fill=\"" + theme.background + "\" font-weight=\"bold\"";
     EXPECT_NE(svg.find(light_text), std::string::npos);
 }
+
+TEST(RequirementParser, RefusesBeyondItsLimits) {
+    std::string nodes = "requirementDiagram\n";
+    for (int i = 0; i <= 100; ++i)
+        nodes += "element e" + std::to_string(i) + " {\n}\n";
+    auto r = parse(nodes);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error.line, 202); // the 101st definition
+    EXPECT_NE(r.error.message.find("more than 100"), std::string::npos);
+
+    std::string links = "requirementDiagram\nelement a {\n}\n";
+    for (int i = 0; i <= 150; ++i)
+        links += "a - traces -> a\n";
+    auto l = parse(links);
+    ASSERT_FALSE(l);
+    EXPECT_EQ(l.error.line, 154); // the 151st relationship
+}

@@ -193,3 +193,20 @@ TEST(SankeyCorpus, PublicExamplesDrawSoundly) {
     test::add_corpus_sources(sources, "sankey-");
     test::expect_sound_layouts<sankey::Sankey, sankey::SankeyLayout>(sources, &check);
 }
+
+TEST(SankeyParser, RefusesBeyondItsLimits) {
+    std::string chain = "sankey-beta\n";
+    for (int i = 0; i < 1000; ++i)
+        chain += "n" + std::to_string(i) + ",n" + std::to_string(i + 1) + ",1\n";
+    auto r = parse(chain);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error.line, 1001); // the link that brings in node 1001
+    EXPECT_NE(r.error.message.find("at most 1000 nodes"), std::string::npos);
+
+    std::string many = "sankey-beta\n";
+    for (int i = 0; i <= 2000; ++i)
+        many += "a,b,1\n";
+    auto m = parse(many);
+    ASSERT_FALSE(m);
+    EXPECT_EQ(m.error.line, 2002);
+}

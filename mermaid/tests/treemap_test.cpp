@@ -197,3 +197,20 @@ TEST(TreemapCorpus, PublicExamplesDrawSoundly) {
     test::add_corpus_sources(sources, "treemap-");
     test::expect_sound_layouts<treemap::Treemap, treemap::TreemapLayout>(sources, &check);
 }
+
+TEST(TreemapParser, RefusesBeyondItsLimits) {
+    std::string deep = "treemap-beta\n";
+    for (int d = 0; d <= 32; ++d)
+        deep += std::string(d, ' ') + "\"s\"\n";
+    auto r = parse(deep);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error.line, 34); // the 33rd level
+    EXPECT_NE(r.error.message.find("at most 32 deep"), std::string::npos);
+
+    std::string many = "treemap-beta\n";
+    for (int i = 0; i <= 5000; ++i)
+        many += "\"a\": 1\n";
+    auto m = parse(many);
+    ASSERT_FALSE(m);
+    EXPECT_EQ(m.error.line, 5002);
+}
