@@ -7,6 +7,7 @@
 #include "sankey/model.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -14,11 +15,13 @@
 namespace mermaid::sankey {
 namespace {
 
-// The SVG subset the viewer draws has no gradients, so a blended band is drawn as narrow
-// slices, each a piece of the band's outline in an intermediate colour. The slices meet at
-// whole-pixel x positions, where antialiasing leaves no visible seam between them. A
-// picture has a budget of slices, shared out by how much of it each band covers, so that
-// large diagrams stay quick to draw; thin bands need few.
+// The SVG subset the viewer draws has no gradients, so a blended band is drawn in steps:
+// the whole band in the first step's colour, then for each further step a layer from
+// there to the band's end that turns the colour underneath into that step's colour (on
+// the picture's background). Every step edge has one continuous layer below it, so no
+// seam shows at any scale, as it would between slices laid side by side. A picture has a
+// budget of steps, shared out by how much of it each band covers, so that large diagrams
+// stay quick to draw; thin bands need none.
 constexpr double kSliceWidth = 12;
 constexpr int kMaxSlices = 24;
 constexpr double kSliceBudget = 320;
@@ -145,19 +148,50 @@ std::string SankeyLayout::svg(const Theme& theme) const {
         // A blend would not show on a thin band; it keeps its source's colour.
         if (slices[k] > 0) {
             const int n = slices[k];
-            // The two colours are read once; each slice takes the mix at its middle.
+            // What each step must look like on the background, as exact channel values.
             const Color a = parse_color(from).value_or(Color{}),
-                        b = parse_color(to).value_or(Color{});
-            auto lerp = [](uint8_t x, uint8_t y, double t) {
-                return static_cast<uint8_t>(std::lround(x + (y - x) * t));
+                        b = parse_color(to).value_or(Color{}),
+                        bg = parse_color(theme.background).value_or(Color{255, 255, 255, 1});
+            auto seen = [&](int i) {
+                double t = (i + 0.5) / n;
+                auto ch = [&](uint8_t x, uint8_t y, uint8_t under) {
+                    return under * (1 - kBandOpacity) + (x + (y - x) * t) * kBandOpacity;
+                };
+                return std::array<double, 3>{ch(a.r, b.r, bg.r), ch(a.g, b.g, bg.g),
+                                             ch(a.b, b.b, bg.b)};
             };
-            double t0 = 0;
-            for (int i = 1; i <= n; ++i) {
-                double t1 = i == n ? 1 : t_at_x(l, std::round(l.x0 + (l.x1 - l.x0) * i / n));
-                double t = (i - 0.5) / n;
-                p.fill = Color{lerp(a.r, b.r, t), lerp(a.g, b.g, t), lerp(a.b, b.b, t), 1}.hex();
-                w.path(band(l, t0, t1), p);
-                t0 = t1;
+            auto hex = [](const std::array<double, 3>& c) {
+                auto q = [](double v) {
+                    return static_cast<uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+                };
+                return Color{q(c[0]), q(c[1]), q(c[2]), 1}.hex();
+            };
+            // The whole band in the first step's colour.
+            const double t_first = 0.5 / n;
+            p.fill = hex({a.r + (b.r - a.r) * t_first, a.g + (b.g - a.g) * t_first,
+                          a.b + (b.b - a.b) * t_first});
+            w.path(band(l, 0, 1), p);
+            std::array<double, 3> under = seen(0);
+            for (int i = 1; i < n; ++i) {
+                const std::array<double, 3> want = seen(i);
+                // The faintest layer that reaches `want` with a colour that exists: each
+                // channel moving up needs room above `under`, moving down room below it.
+                double alpha = 0;
+                for (int c = 0; c < 3; ++c) {
+                    double d = want[c] - under[c];
+                    if (d > 0) alpha = std::max(alpha, d / std::max(255 - under[c], 1e-9));
+                    if (d < 0) alpha = std::max(alpha, -d / std::max(under[c], 1e-9));
+                }
+                if (alpha <= 0) continue;
+                alpha = std::min(1.0, std::ceil(alpha * 100) / 100); // as the SVG writes it
+                std::array<double, 3> layer{};
+                for (int c = 0; c < 3; ++c)
+                    layer[c] = under[c] + (want[c] - under[c]) / alpha;
+                double t0 = t_at_x(l, std::round(l.x0 + (l.x1 - l.x0) * i / n));
+                svg::Paint step = chart::filled(hex(layer));
+                step.fill_opacity = alpha;
+                w.path(band(l, t0, 1), step);
+                under = want;
             }
             continue;
         }
