@@ -3,6 +3,7 @@
 // run this under AddressSanitizer (-DSORBAK_SANITIZE=ON) to show that our way of
 // routing labels through nodes keeps clear of that.
 #include "checks.h"
+#include "fixtures.h"
 #include "mermaid/mermaid.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,46 @@ TEST(LayoutStress, RandomChartsAndRequirementDiagrams) {
                 ASSERT_LE(v, limit + 0.5) << "diagram " << i;
             }
         }
+    }
+}
+
+// Broken variants of the public examples of these families (characters dropped,
+// doubled or replaced by ones the grammars give a meaning): each must either parse and
+// draw, or be refused with an error inside the source.
+TEST(LayoutStress, MutatedChartsAndRequirementDiagrams) {
+    std::vector<std::string> sources;
+    for (const char* prefix : {"radar-", "requirement-", "sankey-", "treemap-"})
+        test::add_corpus_sources(sources, prefix);
+    if (sources.empty()) GTEST_SKIP() << "the corpus is not there";
+    std::mt19937 rng(424242);
+    const Theme theme = Theme::modern();
+    const std::string specials = "\"'{}[]:,;-<>=%\n\t ";
+    for (int i = 0; i < 400; ++i) {
+        std::string s = sources[i % sources.size()];
+        for (int m = 1 + pick(rng, 4); m > 0 && !s.empty(); --m) {
+            size_t at = rng() % s.size();
+            switch (pick(rng, 3)) {
+            case 0:
+                s.erase(at, 1 + pick(rng, 3));
+                break;
+            case 1:
+                s.insert(at, 1, specials[pick(rng, static_cast<int>(specials.size()))]);
+                break;
+            default:
+                s[at] = specials[pick(rng, static_cast<int>(specials.size()))];
+                break;
+            }
+        }
+        SCOPED_TRACE(s);
+        auto parsed = parse(s);
+        if (!parsed) {
+            EXPECT_GE(parsed.error.line, 1);
+            EXPECT_GE(parsed.error.column, 1);
+            continue;
+        }
+        auto laid = layout(*parsed.diagram, LayoutConfig{}, theme);
+        ASSERT_TRUE(laid);
+        ASSERT_EQ(test::check_svg(render_svg(*laid, theme)), "") << "variant " << i;
     }
 }
 
