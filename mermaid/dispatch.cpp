@@ -17,6 +17,10 @@
 #include "mindmap/model.h"
 #include "pie/model.h"
 #include "quadrant/model.h"
+#include "radar/model.h"
+#include "requirement/model.h"
+#include "sankey/model.h"
+#include "treemap/model.h"
 #include "timeline/model.h"
 #include "xychart/model.h"
 #include "sequence/model.h"
@@ -33,6 +37,10 @@ struct Family {
 constexpr Family kFamilies[] = {
     {{"flowchart", "graph", "flowchart-elk"}, &flowchart::parse},
     {{"pie"}, &pie::parse},
+    {{"radar-beta", "radar-beta:"}, &radar::parse},
+    {{"requirementDiagram"}, &requirement::parse},
+    {{"sankey-beta", "sankey"}, &sankey::parse},
+    {{"treemap-beta", "treemap"}, &treemap::parse},
     {{"sequenceDiagram"}, &sequence::parse},
     {{"classDiagram", "classDiagram-v2"}, &classdiagram::parse},
     {{"stateDiagram", "stateDiagram-v2"}, &state::parse},
