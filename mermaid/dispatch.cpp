@@ -1,6 +1,7 @@
 // Picks the diagram family from the source's first keyword. New families add a row.
-#include "common/source.h"
 #include "class/model.h"
+#include "common/graph_layout.h"
+#include "common/source.h"
 #include "er/model.h"
 #include "flowchart/model.h"
 #include "gantt/model.h"
@@ -10,10 +11,10 @@
 #include "mindmap/model.h"
 #include "pie/model.h"
 #include "quadrant/model.h"
-#include "timeline/model.h"
-#include "xychart/model.h"
 #include "sequence/model.h"
 #include "state/model.h"
+#include "timeline/model.h"
+#include "xychart/model.h"
 
 namespace mermaid {
 namespace {
@@ -67,9 +68,21 @@ ParseResult parse(std::string_view input) {
     return r;
 }
 
+namespace {
+thread_local std::string last_error;
+}
+
 std::unique_ptr<Layout> layout(const Diagram& diagram, const LayoutConfig& config,
                                const Theme& theme) {
-    return diagram.layout(config, theme);
+    graph::forget_failure();
+    auto laid = diagram.layout(config, theme);
+    last_error = laid ? std::string() : graph::last_failure();
+    if (!laid && last_error.empty()) last_error = "the diagram could not be laid out";
+    return laid;
+}
+
+std::string last_layout_error() {
+    return last_error;
 }
 
 std::string render_svg(const Layout& layout, const Theme& theme) {

@@ -52,7 +52,6 @@ public:
     }
 
 private:
-
     int entity(const Statement& st, std::string_view where, const std::string& id) {
         if (auto it = d_.index.find(id); it != d_.index.end()) return it->second;
         if (d_.entities.size() >= kMaxEntities)
@@ -120,6 +119,11 @@ private:
                 block_ = -1;
                 return;
             }
+            // A relationship or another entity inside an entity's braces means the
+            // braces were never closed: say so where they open, as class and state do.
+            if (t.find("--") != std::string_view::npos || t.find("..") != std::string_view::npos ||
+                t.find('{') != std::string_view::npos)
+                fail(block_offset_, "this entity's attributes are never closed with }");
             return attribute(st, t);
         }
         if (starts_with_keyword(t, "direction")) {

@@ -177,9 +177,7 @@ public:
         finish();
     }
 
-    [[noreturn]] void fail(size_t at, std::string message) {
-        parse_fail(at, std::move(message));
-    }
+    [[noreturn]] void fail(size_t at, std::string message) { parse_fail(at, std::move(message)); }
 
 private:
     // ---- characters
@@ -947,7 +945,7 @@ private:
             std::erase_if(sg.nodes,
                           [&](const std::string& id) { return !chart_.node_index.count(id); });
         if (chart_.nodes.empty() && chart_.subgraphs.empty())
-            fail(s_.size(), "the flowchart has no nodes");
+            fail(s_.find_first_not_of(" \t\r\n"), "the flowchart has no nodes");
     }
 
     std::string_view s_;

@@ -218,6 +218,7 @@ std::unique_ptr<SequenceLayout> layout_sequence(const SequenceDiagram& d,
             m.line = e.line;
             m.head = e.head;
             m.both_ends = e.both_ends;
+            m.head_at_sender = e.head_at_sender;
             m.numbered = e.numbered;
             m.number = e.number;
             m.text = texts[k];

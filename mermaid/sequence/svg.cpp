@@ -143,6 +143,18 @@ void draw_head(svg::Writer& w, Head head, Point tip, double dir, const std::stri
         w.line({cx - 5, tip.y + 5}, {cx + 5, tip.y - 5}, stroke);
         return;
     }
+    case Head::half_top:
+    case Head::half_bottom: {
+        double side = head == Head::half_top ? -1 : 1;
+        w.polygon({tip, {tip.x - dir * 10, tip.y + side * 6}, {tip.x - dir * 10, tip.y}}, fill);
+        return;
+    }
+    case Head::barb_top:
+    case Head::barb_bottom: {
+        double side = head == Head::barb_top ? -1 : 1;
+        w.line(tip, {tip.x - dir * 10, tip.y + side * 6}, stroke);
+        return;
+    }
     case Head::none:
         return;
     }
@@ -174,14 +186,20 @@ void draw_message(svg::Writer& w, const Theme& theme, const PlacedMessage& m) {
                         svg::num(y) + " " + svg::num(x + lw) + "," + svg::num(y + lh) + " " +
                         svg::num(end_x) + "," + svg::num(y + lh);
         w.path(d, line);
-        draw_head(w, m.head, {x, y + lh}, -1, theme.arrowhead);
+        if (m.head_at_sender)
+            draw_head(w, m.head, {x, y}, -1, theme.arrowhead);
+        else
+            draw_head(w, m.head, {x, y + lh}, -1, theme.arrowhead);
         if (m.both_ends) draw_head(w, m.head, {x, y}, -1, theme.arrowhead);
     } else {
         double dir = m.to_x >= m.from_x ? 1 : -1;
         double a = m.from_x + (m.both_ends ? dir * head_room(m.head) : 0);
         double b = m.to_x - dir * head_room(m.head);
         w.line({a, m.y}, {b, m.y}, line);
-        draw_head(w, m.head, {m.to_x, m.y}, dir, theme.arrowhead);
+        if (m.head_at_sender)
+            draw_head(w, m.head, {m.from_x, m.y}, -dir, theme.arrowhead);
+        else
+            draw_head(w, m.head, {m.to_x, m.y}, dir, theme.arrowhead);
         if (m.both_ends) draw_head(w, m.head, {m.from_x, m.y}, -dir, theme.arrowhead);
     }
     if (m.numbered) {

@@ -1,7 +1,7 @@
 // Mind maps: the indentation tree and node shapes, the balanced layout and the SVG.
 #include "checks.h"
-#include "fixtures.h"
 #include "common/source.h"
+#include "fixtures.h"
 #include "mindmap/model.h"
 
 #include <gtest/gtest.h>
@@ -67,10 +67,11 @@ TEST(MindmapParser, BuildsTheTreeFromIndentation) {
 TEST(MindmapParser, RejectsASecondRootAndOpenShapes) {
     const test::ErrorCase cases[] = {
         {"mindmap\n  root\n  second root", 3, 3},
+        {"mindmap\n\n", 1, 1, "no root node"},
         {"mindmap\n  root\n    a[unclosed", 3, 15},
         {"mindmap\n  root\n    a((circle)", 3, 15},
         {"mindmap\n  ::icon(fa fa-book)\n  root", 2, 3},
-        {"mindmap", 1, 8},
+        {"mindmap", 1, 1},
         {"mindmap LR\n  root", 1, 9},
     };
     test::expect_parse_errors(cases);

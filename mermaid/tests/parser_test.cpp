@@ -245,7 +245,9 @@ TEST(FlowchartParser, ErrorsCarryPositionAndMessage) {
         {"flowchart TD\nA -- label B", 2, 3, "closing arrow"},
         {"flowchart TD\nA --> B C", 2, 9, "expected a link"},
         {"flowchart TD\nA <--- B", 2, 3, "at its end too"},
-        {"flowchart TD\n", 2, 1, "no nodes"},
+        // An empty diagram is reported where it starts, on a line that exists.
+        {"flowchart TD\n", 1, 1, "no nodes"},
+        {"---\ntitle: t\n---\nflowchart LR\n\n", 4, 1, "no nodes"},
         {"---\ntitle: x\nflowchart TD\nA", 1, 1, "front matter"},
         {"sankey-beta\nA,B,10", 1, 1, "not a diagram type"},
         {"\n  notADiagram\nA", 2, 3, "not a diagram type"},

@@ -134,6 +134,14 @@ TEST(SequenceParser, EveryArrowHasItsLineAndHeads) {
         {"--)", LineStyle::dotted, Head::open, false},
         {"<<->>", LineStyle::solid, Head::arrow, true},
         {"<<-->>", LineStyle::dotted, Head::arrow, true},
+        {"-|\\", LineStyle::solid, Head::half_top, false},
+        {"--|\\", LineStyle::dotted, Head::half_top, false},
+        {"-|/", LineStyle::solid, Head::half_bottom, false},
+        {"--|/", LineStyle::dotted, Head::half_bottom, false},
+        {"-\\\\", LineStyle::solid, Head::barb_top, false},
+        {"--\\\\", LineStyle::dotted, Head::barb_top, false},
+        {"-//", LineStyle::solid, Head::barb_bottom, false},
+        {"--//", LineStyle::dotted, Head::barb_bottom, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arrow);
@@ -146,6 +154,27 @@ TEST(SequenceParser, EveryArrowHasItsLineAndHeads) {
         EXPECT_EQ(e.both_ends, c.both);
         EXPECT_EQ(e.text, "text ; more");
         EXPECT_EQ(names(diagram(r)), "A B");
+    }
+}
+
+TEST(SequenceParser, ReversedHalfHeadsPointAtTheSender) {
+    struct Case {
+        const char* arrow;
+        LineStyle line;
+        Head head;
+    } cases[] = {
+        {"/|-", LineStyle::solid, Head::half_top},     {"/|--", LineStyle::dotted, Head::half_top},
+        {"\\|-", LineStyle::solid, Head::half_bottom}, {"//-", LineStyle::solid, Head::barb_bottom},
+        {"\\\\--", LineStyle::dotted, Head::barb_top},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arrow);
+        ParseResult r = must_parse(std::string("sequenceDiagram\nAlice") + c.arrow + "Bob: ack");
+        const Event& e = diagram(r).events.at(0);
+        EXPECT_EQ(e.line, c.line);
+        EXPECT_EQ(e.head, c.head);
+        EXPECT_TRUE(e.head_at_sender);
+        EXPECT_EQ(names(diagram(r)), "Alice Bob");
     }
 }
 
@@ -252,8 +281,11 @@ TEST(SequenceParser, CreatedDestroyedAndShapedParticipants) {
 
 TEST(SequenceParser, RejectsWhatTheGrammarDoesNotAllow) {
     const test::ErrorCase cases[] = {
-        {"sequenceDiagram\nA->>B", 2, 6},                                  // no colon
-        {"sequenceDiagram\nA=>B: x", 2, 1},                                // not an arrow
+        {"sequenceDiagram\nA->>B", 2, 6}, // no colon
+        {"sequenceDiagram\nA=>B: x", 2, 2, "\"=>\" is not a message arrow"},
+        {"sequenceDiagram\nAlice=>>Bob: hi", 2, 6, "\"=>>\" is not a message arrow"},
+        {"sequenceDiagram\nrepeat every minute\nend", 2, 1, "\"repeat\" is not a keyword"},
+        {"sequenceDiagram\nA/|->>B: x", 2, 2, "reversed half head takes a plain line"},
         {"sequenceDiagram\nA->>>B: x", 2, 5},                              // ">B" is no name
         {"sequenceDiagram\nloop x\nA->>B: y", 2, 1},                       // never closed
         {"sequenceDiagram\nend", 2, 1},                                    // nothing to close
@@ -274,7 +306,6 @@ TEST(SequenceParser, RejectsWhatTheGrammarDoesNotAllow) {
         {"sequenceDiagram\ndestroy B\nA->>B: x\nB->>A: y", 4, 1},          // gone already
         {"sequenceDiagram\nparticipant A@{ \"type\": \"cloud\" }", 2, 26}, // no such type
         {"sequenceDiagram\nA->>()B: x", 2, 1},                             // central connection
-        {"sequenceDiagram\nA-|\\B: x", 2, 2},                              // half arrows
     };
     test::expect_parse_errors(cases);
 }

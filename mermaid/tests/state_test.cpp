@@ -14,8 +14,8 @@ using namespace mermaid::state;
 
 namespace {
 
-using test::must_parse;
 using test::lay_out;
+using test::must_parse;
 
 const StateDiagram& diagram(const ParseResult& r) {
     return dynamic_cast<const StateDiagram&>(*r.diagram);
@@ -140,10 +140,12 @@ TEST(StateParser, DeclarationsNotesAndStyles) {
 
 TEST(StateParser, RejectsWhatTheGrammarDoesNotAllow) {
     const test::ErrorCase cases[] = {
-        {"stateDiagram-v2\nstate A {\n[*] --> B", 2, 1},       // never closed
-        {"stateDiagram-v2\n}", 2, 1},                          // nothing to close
-        {"stateDiagram-v2\n--", 2, 1},                         // region outside composite
-        {"stateDiagram-v2\nA --> B!", 2, 7},                   // not a state name
+        {"stateDiagram-v2\nstate A {\n[*] --> B", 2, 1}, // never closed
+        {"stateDiagram-v2\n}", 2, 1},                    // nothing to close
+        {"stateDiagram-v2\n--", 2, 1},                   // region outside composite
+        {"stateDiagram-v2\nA --> B!", 2, 7},             // not a state name
+        {"stateDiagram-v2\nIdle -> Running", 2, 6, "written with -->"},
+        {"stateDiagram-v2\nIdle ==> Running", 2, 6, "written with -->"},
         {"stateDiagram-v2\nstate X <<loop>>", 2, 9},           // no such kind
         {"stateDiagram-v2\nnote over A : x", 2, 6},            // only left of / right of
         {"stateDiagram-v2\nnote left of A\ntext", 2, 1},       // never ended

@@ -63,6 +63,10 @@ ParseResult parse(std::string_view source);
 std::unique_ptr<Layout> layout(const Diagram& diagram, const LayoutConfig& config,
                                const Theme& theme);
 
+// Why the last layout() on this thread returned null, for people: e.g. that the graph
+// takes longer to lay out than the time limit allows. Empty after a success.
+std::string last_layout_error();
+
 // The SVG document of a layout. It starts with the opening <svg> tag, which carries
 // width, height and viewBox.
 std::string render_svg(const Layout& layout, const Theme& theme);
