@@ -1,5 +1,6 @@
 // Draws a laid-out flowchart: clusters, then links, then link labels, then nodes, so that
 // lines run under the shapes they connect.
+#include "common/contrast.h"
 #include "common/graph_svg.h"
 #include "common/text.h"
 #include "flowchart/layout.h"
@@ -8,10 +9,6 @@
 
 namespace mermaid::flowchart {
 namespace {
-
-Color theme_color(const std::string& hex) {
-    return parse_color(hex).value_or(Color{});
-}
 
 void draw_text(svg::Writer& w, const TextBlock& t, Point centre, const svg::Font& font) {
     double lh = text::line_height(t.font_size);
@@ -33,13 +30,8 @@ svg::Font font_for(const Theme& theme, const TextBlock& t, const Style& st, std:
     return f;
 }
 
-// Text on a custom fill: the theme's text colour unless it is hard to read there, in
-// which case the theme's background colour (dark text on light fills in the dark theme).
 std::string text_on(const Theme& theme, const Style& st, const std::string& normal) {
-    if (st.color) return st.color->hex();
-    if (!st.fill || st.fill->alpha < 0.3) return normal;
-    Color text = theme_color(normal), bg = theme_color(theme.background);
-    return contrast(*st.fill, text) >= contrast(*st.fill, bg) ? normal : theme.background;
+    return text_on_style(theme, st, normal);
 }
 
 void draw_marker(svg::Writer& w, End e, Point tip, Point dir, const std::string& color,

@@ -66,6 +66,7 @@ struct PlacedFrame {
 class SequenceLayout final : public FramedLayout {
 public:
     std::string svg(const Theme& theme) const override;
+    std::string text_over_blocks(const Theme& theme, const Rect& r) const;
 
     std::vector<PlacedParticipant> participants;
     std::vector<PlacedGroup> groups;

@@ -165,12 +165,13 @@ double head_room(Head h) {
     return h == Head::arrow ? 6 : 0;
 }
 
-void draw_message(svg::Writer& w, const Theme& theme, const PlacedMessage& m) {
+void draw_message(svg::Writer& w, const Theme& theme, const PlacedMessage& m,
+                  const std::string& text_color) {
     svg::Paint line;
     line.stroke = theme.line;
     line.stroke_width = 1.5;
     if (m.line == LineStyle::dotted) line.dasharray = "4 3";
-    svg::Font f = font(theme, theme.font_size, theme.text);
+    svg::Font f = font(theme, theme.font_size, text_color);
     if (!m.text.lines.empty()) {
         if (m.self)
             draw_lines(w, m.text, m.text_box.x, m.text_box.y + m.text_box.height / 2, f,
@@ -243,6 +244,18 @@ void draw_frame(svg::Writer& w, const Theme& theme, const PlacedFrame& f) {
 
 } // namespace
 
+// Message text lies on the innermost colour block around it, if any, and must read there.
+std::string SequenceLayout::text_over_blocks(const Theme& theme, const Rect& r) const {
+    const PlacedFrame* inner = nullptr;
+    double cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+    for (const PlacedFrame& f : frames)
+        if (f.kind == BlockKind::rect && f.color && cx >= f.box.x && cx <= f.box.right() &&
+            cy >= f.box.y && cy <= f.box.bottom() &&
+            (!inner || f.box.width * f.box.height < inner->box.width * inner->box.height))
+            inner = &f;
+    return inner ? text_on_fill(theme, *inner->color, theme.text) : theme.text;
+}
+
 std::string SequenceLayout::svg(const Theme& theme) const {
     svg::Writer w(width_, height_);
     draw_backdrop(w, theme);
@@ -257,7 +270,8 @@ std::string SequenceLayout::svg(const Theme& theme) const {
         w.rect(g.box.x, g.box.y, g.box.width, g.box.height, 4, p);
         if (!g.title.lines.empty())
             draw_lines(w, g.title, g.box.x + g.box.width / 2, g.box.y + 6 + g.title.height / 2,
-                       font(theme, theme.font_size, theme.cluster_title, true));
+                       font(theme, theme.font_size,
+                            text_on_optional(theme, g.color, theme.cluster_title), true));
     }
     // Colour blocks lie behind everything they hold.
     for (const PlacedFrame& f : frames) {
@@ -285,7 +299,7 @@ std::string SequenceLayout::svg(const Theme& theme) const {
         if (f.kind != BlockKind::rect) draw_frame(w, theme, f);
 
     for (const PlacedMessage& m : messages)
-        draw_message(w, theme, m);
+        draw_message(w, theme, m, text_over_blocks(theme, m.text_box));
 
     for (const PlacedNote& n : notes) {
         svg::Paint p;

@@ -45,7 +45,7 @@ void draw_state(svg::Writer& w, const Theme& theme, const PlacedState& s, double
     }
     svg::Paint p = state_paint(theme, s.style);
     w.rect(b.x, b.y, b.width, b.height, 8, p);
-    std::string color = hex_or(s.style.color, theme.node_text);
+    std::string color = text_on_style(theme, s.style, theme.node_text);
     svg::Font f = font(theme, font_size, color);
     if (s.descriptions.lines.empty()) {
         draw_centred(w, s.name, c, f);
@@ -114,7 +114,7 @@ std::string StateLayout::svg(const Theme& theme) const {
         w.line({c.box.x, c.box.y + c.title_height}, {c.box.right(), c.box.y + c.title_height},
                line);
         draw_centred(w, c.title, {c.box.x + c.box.width / 2, c.box.y + c.title_height / 2},
-                     font(theme, font_size, hex_or(c.style.color, theme.cluster_title)));
+                     font(theme, font_size, text_on_style(theme, c.style, theme.cluster_title)));
     }
 
     for (const PlacedTransition& t : transitions) {
