@@ -158,6 +158,20 @@ constexpr ShapeName kShapeNames[] = {
     {"odd", Shape::asymmetric},
     {"lin-doc", Shape::lined_document},
     {"lined-document", Shape::lined_document},
+    {"person", Shape::person},
+    {"actor", Shape::person},
+    {"browser", Shape::browser},
+    {"console", Shape::console},
+    {"terminal-window", Shape::console},
+    {"folder", Shape::folder},
+    {"directory", Shape::folder},
+    {"bucket", Shape::bucket},
+    {"icon", Shape::icon_placeholder},
+    {"iconSquare", Shape::icon_placeholder},
+    {"iconCircle", Shape::icon_placeholder},
+    {"iconRounded", Shape::icon_placeholder},
+    {"imageSquare", Shape::image_placeholder},
+    {"image", Shape::image_placeholder},
 };
 
 class Parser {
@@ -588,8 +602,15 @@ private:
                 shape = it->shape;
             } else if (key == "label") {
                 label = std::make_pair(value, quoted);
+            } else if (key == "icon") {
+                if (!shape) shape = Shape::icon_placeholder;
+            } else if (key == "img") {
+                if (!shape) shape = Shape::image_placeholder;
+            } else if (key == "w" || key == "h") {
+                double v = std::atof(std::string(value).c_str());
+                if (v > 0) (key == "w" ? n.asset_w : n.asset_h) = std::min(v, 2000.0);
             }
-            // Other properties (icon, img, pos, w, h, form, constraint) do not apply here.
+            // Other properties (pos, form, constraint) do not apply here.
         }
         if (shape) n.shape = *shape;
         if (label) n.label = decode_label(label->first, label->second);

@@ -148,9 +148,10 @@ std::string FlowLayout::svg(const Theme& theme) const {
             p.stroke_opacity *= *n.style.opacity;
         }
         if (n.shape == Shape::text) p.stroke = "none", p.fill = "none";
-        draw_shape(w, n.shape, n.centre, n.size, p, hex_or(n.style.stroke, theme.line));
+        draw_shape(w, n.shape, n.centre, n.size, p, hex_or(n.style.stroke, theme.line),
+                   n.label.size.height);
         if (!n.label.lines.empty()) {
-            Point off = label_offset(n.shape, n.size);
+            Point off = label_offset(n.shape, n.size, n.label.size.height);
             draw_text(w, n.label, {n.centre.x + off.x, n.centre.y + off.y},
                       font_for(theme, n.label, n.style, text_on(theme, n.style, theme.node_text)));
         }

@@ -1,4 +1,6 @@
 // The flowchart grammar: what each construct turns into, and what is refused.
+#include "checks.h"
+#include "flowchart/layout.h"
 #include "flowchart/model.h"
 #include "mermaid/mermaid.h"
 
@@ -72,6 +74,41 @@ TEST(FlowchartParser, ShapesOfTheClassicSyntax) {
         EXPECT_EQ(n.shape, c.shape);
         EXPECT_EQ(n.label, c.label);
     }
+}
+
+TEST(FlowchartParser, NewerShapeNamesAndAssetNodesAreAccepted) {
+    struct Case {
+        const char* data;
+        Shape shape;
+    } cases[] = {
+        {"shape: person", Shape::person},
+        {"shape: browser", Shape::browser},
+        {"shape: console", Shape::console},
+        {"shape: folder", Shape::folder},
+        {"shape: directory", Shape::folder},
+        {"shape: bucket", Shape::bucket},
+        {"shape: hourglass", Shape::hourglass},
+        {"shape: datastore", Shape::datastore},
+        {"icon: 'fa:user', label: 'Me'", Shape::icon_placeholder},
+        {"img: 'https://example.org/a.png', w: 60, h: 40", Shape::image_placeholder},
+    };
+    for (const Case& c : cases) {
+        std::string src = std::string("flowchart LR\nA@{ ") + c.data + " } --> B";
+        SCOPED_TRACE(src);
+        auto r = parse(src);
+        ASSERT_TRUE(r) << describe(r.error);
+        EXPECT_EQ(node(chart(r), "A").shape, c.shape);
+        auto l = layout(*r.diagram, LayoutConfig{}, Theme::modern());
+        ASSERT_TRUE(l);
+        EXPECT_EQ(test::check_svg(render_svg(*l, Theme::modern())), "");
+    }
+    // An image placeholder keeps the picture's size, with room for its label under it.
+    auto r = parse("flowchart LR\nA@{ img: 'x.png', label: 'Logo', w: 120, h: 90 }");
+    ASSERT_TRUE(r);
+    auto l = layout(*r.diagram, LayoutConfig{}, Theme::modern());
+    const auto& placed = dynamic_cast<const FlowLayout&>(*l).nodes.at(0);
+    EXPECT_GE(placed.size.width, 120);
+    EXPECT_GE(placed.size.height, 90 + placed.label.size.height);
 }
 
 TEST(FlowchartParser, LinkTypes) {
