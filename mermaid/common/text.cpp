@@ -12,6 +12,22 @@ struct WidthRange {
 };
 #include "common/font_widths.inc"
 
+// Noto Color Emoji's advance: 2550 of 2048 units per em.
+constexpr int kEmojiAdvance = 1245;
+
+bool is_emoji(char32_t c) {
+    return (c >= 0x1F300 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF) ||
+           (c >= 0x1F000 && c <= 0x1F2FF) || (c >= 0x2B00 && c <= 0x2BFF) || c == 0x231A ||
+           c == 0x231B || c == 0x23F0 || c == 0x23F3 || (c >= 0x23E9 && c <= 0x23EC);
+}
+
+// Code points that join the glyph before them instead of taking room of their own: the
+// zero-width joiner and what it joins, skin tones, keycaps and variation selectors.
+bool joins_previous(char32_t c) {
+    return (c >= 0x1F3FB && c <= 0x1F3FF) || c == 0x20E3 || (c >= 0xFE00 && c <= 0xFE0F) ||
+           (c >= 0xE0020 && c <= 0xE007F);
+}
+
 int advance(char32_t c, bool bold) {
     const short* table = bold ? kBoldWidths : kRegularWidths;
     for (const WidthRange& r : kWidthRanges) {
@@ -23,7 +39,9 @@ int advance(char32_t c, bool bold) {
     }
     if (c == '\t') return 4 * table[0];
     if (c < 0x20 || (c >= 0x300 && c < 0x370) || c == 0x200B || c == 0xFE0F) return 0;
-    // East Asian scripts and emoji are drawn by fallback fonts at about one em.
+    // Emoji come from the colour emoji font, whose glyphs are wider than one em.
+    if (is_emoji(c)) return kEmojiAdvance;
+    // East Asian scripts are drawn by fallback fonts at about one em.
     if (c >= 0x1100) return 1000;
     return 600;
 }
@@ -52,8 +70,23 @@ char32_t next_code_point(std::string_view s, size_t& i) {
 
 double width(std::string_view s, double font_size, bool bold) {
     long units = 0;
-    for (size_t i = 0; i < s.size();)
-        units += advance(next_code_point(s, i), bold);
+    bool joined = false;    // the previous code point was a zero-width joiner
+    bool open_flag = false; // a regional indicator waits for its pair
+    for (size_t i = 0; i < s.size();) {
+        char32_t c = next_code_point(s, i);
+        if (c == 0x200D) {
+            joined = true;
+            continue;
+        }
+        bool regional = c >= 0x1F1E6 && c <= 0x1F1FF;
+        if (joined || joins_previous(c) || (regional && open_flag)) {
+            joined = false;
+            open_flag = false;
+            continue;
+        }
+        open_flag = regional;
+        units += advance(c, bold);
+    }
     return units * font_size / 1000.0;
 }
 

@@ -124,3 +124,22 @@ TEST(TextMeasure, WidthsComeFromTheFontTable) {
     EXPECT_EQ(text::wrap("one two three", 14, text::width("one two", 14)),
               (std::vector<std::string>{"one two", "three"}));
 }
+
+TEST(TextMeasure, EmojiTakeTheColourFontsWidthOnceEach) {
+    const double em = 14, one = text::width("\xF0\x9F\x9A\x80", em); // rocket
+    EXPECT_NEAR(one, 1.245 * em, 0.01);
+    struct Case {
+        const char* text;
+        const char* what;
+    } cases[] = {
+        {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", "family"},
+        {"\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7", "flag"},
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "thumbs up with a skin tone"},
+        {"\xE2\x9D\xA4\xEF\xB8\x8F", "heart with a variation selector"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(text::width(c.text, em), one, 0.01) << c.what;
+    // Two flags are two glyphs.
+    EXPECT_NEAR(text::width("\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", em),
+                2 * one, 0.01);
+}
