@@ -97,7 +97,27 @@ void refuse(benchmark::State& state, const std::string& code) {
     BENCHMARK(BM_##name)->Unit(benchmark::kMillisecond)->Iterations(1);                            \
     BENCHMARK(BM_##name##_parse)->Unit(benchmark::kMillisecond)
 
-SHAPE(SiblingSubgraphs1600, sibling_subgraphs(1600));
+// The largest chain laid out in this process and the smallest one laid out in a child:
+// the difference is what a child process costs.
+std::string chain(int nodes) {
+    std::string s = "flowchart LR\n";
+    for (int i = 0; i + 1 < nodes; ++i)
+        s += "n" + n(i) + " --> n" + n(i + 1) + "\n";
+    return s;
+}
+
+// Sibling subgraphs without links: as many as fit in the size limit (45 KB).
+std::string bare_subgraphs(int count) {
+    std::string s = "flowchart TB\n";
+    for (int i = 0; i < count; ++i)
+        s += "subgraph s" + n(i) + "\na" + n(i) + "\nb" + n(i) + "\nend\n";
+    return s;
+}
+
+SHAPE(Chain80InProcess, chain(80));
+SHAPE(Chain81InChild, chain(81));
+SHAPE(SiblingSubgraphs1600, bare_subgraphs(1600));
+SHAPE(SiblingSubgraphs1600Linked, sibling_subgraphs(1600));
 SHAPE(SiblingSubgraphs200, sibling_subgraphs(200));
 SHAPE(SiblingSubgraphs400, sibling_subgraphs(400));
 SHAPE(NestedSubgraphs400, nested_subgraphs(400));

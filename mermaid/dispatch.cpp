@@ -2,6 +2,7 @@
 #include "class/model.h"
 #include "common/graph_layout.h"
 #include "common/source.h"
+#include "common/theme_variables.h"
 #include "er/model.h"
 #include "flowchart/model.h"
 #include "gantt/model.h"
@@ -56,12 +57,18 @@ ParseResult parse(std::string_view input) {
     if (!prepare_source(input, source, r.error)) return r;
     std::string_view keyword = source.keyword();
     if (keyword.empty()) {
-        r.error = source.error_at(source.text.size(), "the diagram is empty");
+        // On the last line that holds anything (the front matter's end, say), or the first.
+        size_t last = source.original.find_last_not_of(" \t\r\n");
+        r.error = source.error_at(last == std::string::npos ? 0 : last, "the diagram is empty");
         return r;
     }
     for (const Family& f : kFamilies)
         for (std::string_view k : f.keywords)
-            if (!k.empty() && k == keyword) return f.parse(source);
+            if (!k.empty() && k == keyword) {
+                ParseResult parsed = f.parse(source);
+                if (parsed) parsed.diagram->theme_variables = read_theme_variables(source);
+                return parsed;
+            }
     r.error = source.error_at(source.keyword_offset(),
                               "\"" + std::string(keyword) +
                                   "\" is not a diagram type that can be drawn here");
@@ -76,6 +83,7 @@ std::unique_ptr<Layout> layout(const Diagram& diagram, const LayoutConfig& confi
                                const Theme& theme) {
     graph::forget_failure();
     auto laid = diagram.layout(config, theme);
+    if (laid) laid->theme_variables = diagram.theme_variables;
     last_error = laid ? std::string() : graph::last_failure();
     if (!laid && last_error.empty()) last_error = "the diagram could not be laid out";
     return laid;
@@ -86,6 +94,8 @@ std::string last_layout_error() {
 }
 
 std::string render_svg(const Layout& layout, const Theme& theme) {
+    if (!layout.theme_variables.empty())
+        return layout.svg(with_theme_variables(theme, layout.theme_variables));
     return layout.svg(theme);
 }
 

@@ -1,4 +1,5 @@
 // The entity-relationship grammar, one statement per line, parsed strictly.
+#include "common/lines.h"
 #include "common/source.h"
 #include "common/statement_parser.h"
 #include "common/statements.h"
@@ -199,7 +200,8 @@ private:
                     }
                 return false;
             };
-            if (!word(r.a_end)) fail(rel_at, "a relationship like ||--o{ is expected here");
+            if (!word(r.a_end))
+                fail(rel_at, unknown_word(st.text) + "a relationship like ||--o{ is expected here");
             if (starts_with_keyword(rest, "optionally to")) {
                 r.identifying = false;
                 rest = after_keyword(rest, "optionally to");

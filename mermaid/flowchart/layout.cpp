@@ -48,6 +48,7 @@ double marker_room(End e, Stroke s) {
 std::unique_ptr<FlowLayout> layout_flowchart(const Flowchart& chart, const LayoutConfig& config,
                                              const Theme& theme) {
     auto out = std::make_unique<FlowLayout>();
+    out->curve = chart.curve;
     graph::Input in;
     in.direction = chart.direction;
     in.node_spacing = config.node_spacing;

@@ -111,9 +111,13 @@ struct Subgraph {
     Style style;
 };
 
+// How links are drawn: smooth curves, straight segments, or right-angled steps.
+enum class Curve { smooth, linear, step };
+
 class Flowchart final : public Diagram {
 public:
     std::string title;
+    Curve curve = Curve::smooth;
     Direction direction = Direction::TB;
     std::vector<Node> nodes;
     std::map<std::string, size_t> node_index;

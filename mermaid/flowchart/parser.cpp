@@ -1,5 +1,6 @@
 // The flowchart grammar, parsed strictly: anything it does not allow is an error with
 // the position where reading stopped.
+#include "common/config.h"
 #include "common/source.h"
 #include "common/statement_parser.h"
 #include "flowchart/labels.h"
@@ -983,6 +984,14 @@ private:
 ParseResult parse(const Source& source) {
     auto chart = std::make_unique<Flowchart>();
     chart->title = source.title;
+    // The configured curve: the straight and stepped families of curves Mermaid offers;
+    // every other one (basis, cardinal, monotone, natural, ...) is a smooth curve.
+    if (auto curve = config_value(source, "curve")) {
+        if (*curve == "linear")
+            chart->curve = Curve::linear;
+        else if (curve->rfind("step", 0) == 0)
+            chart->curve = Curve::step;
+    }
     return parse_strictly<Parser>(source, std::move(chart));
 }
 

@@ -34,6 +34,32 @@ std::string text_on(const Theme& theme, const Style& st, const std::string& norm
     return text_on_style(theme, st, normal);
 }
 
+// The link's path as configured: the layout's Bézier curve, or straight lines through the
+// points where its pieces meet, or steps that turn at right angles between those points.
+std::string curve_data(const Path& path, Curve curve) {
+    if (curve == Curve::smooth || path.size() < 4) return path_data(path);
+    std::vector<Point> knots;
+    for (size_t i = 0; i < path.size(); i += 3)
+        knots.push_back(path[i]);
+    std::string d = "M" + svg::num(knots[0].x) + "," + svg::num(knots[0].y);
+    // Steps turn half-way along the way the link mostly runs.
+    bool across = std::abs(knots.back().x - knots[0].x) > std::abs(knots.back().y - knots[0].y);
+    for (size_t i = 1; i < knots.size(); ++i) {
+        const Point a = knots[i - 1], b = knots[i];
+        if (curve == Curve::step && across) {
+            double mid = (a.x + b.x) / 2;
+            d += " L" + svg::num(mid) + "," + svg::num(a.y) + " L" + svg::num(mid) + "," +
+                 svg::num(b.y);
+        } else if (curve == Curve::step) {
+            double mid = (a.y + b.y) / 2;
+            d += " L" + svg::num(a.x) + "," + svg::num(mid) + " L" + svg::num(b.x) + "," +
+                 svg::num(mid);
+        }
+        d += " L" + svg::num(knots[i].x) + "," + svg::num(knots[i].y);
+    }
+    return d;
+}
+
 void draw_marker(svg::Writer& w, End e, Point tip, Point dir, const std::string& color,
                  double scale, double width) {
     Point normal{-dir.y, dir.x};
@@ -102,7 +128,7 @@ std::string FlowLayout::svg(const Theme& theme) const {
         if (e.stroke == Stroke::dotted) p.dasharray = "3 4";
         if (e.style.dasharray) p.dasharray = *e.style.dasharray;
         if (e.style.stroke) p.stroke_opacity = e.style.stroke->alpha;
-        w.path(path_data(e.path), p);
+        w.path(curve_data(e.path, curve), p);
         std::string marker = e.style.stroke ? color : theme.arrowhead;
         double scale = e.stroke == Stroke::thick ? 1.3 : 1;
         draw_marker(w, e.end, e.head, e.head_dir, marker, scale, p.stroke_width);

@@ -148,7 +148,8 @@ private:
             return cherry_pick(rest, at, line.offset);
         }
         return Failure{line.offset,
-                       "expected commit, branch, checkout, switch, merge or cherry-pick"};
+                       unknown_word(t) +
+                           "expected commit, branch, checkout, switch, merge or cherry-pick"};
     }
 
     static std::string unquote(std::string_view s) {

@@ -80,6 +80,7 @@ public:
     std::map<std::string, int> index;
     std::vector<Group> groups;
     std::vector<Event> events;
+    bool mirror_actors = true; // participants drawn again under the lifelines
 
     std::string_view family() const override { return "sequence"; }
     std::unique_ptr<Layout> layout(const LayoutConfig& config, const Theme& theme) const override;

@@ -1,4 +1,5 @@
 // The sequence diagram grammar, one statement per line, parsed strictly.
+#include "common/config.h"
 #include "common/source.h"
 #include "common/statement_parser.h"
 #include "common/statements.h"
@@ -141,6 +142,9 @@ public:
 
     void run() {
         d_.title = src_.title;
+        // Configured numbering works like an "autonumber" before the first statement.
+        numbering_ = config_flag(src_, "showSequenceNumbers", false);
+        d_.mirror_actors = config_flag(src_, "mirrorActors", true);
         size_t description_at = 0;
         for (const Statement& st : statements(src_, false)) {
             if (skipping_description_) {

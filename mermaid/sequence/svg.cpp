@@ -26,7 +26,7 @@ void draw_actor_figure(svg::Writer& w, double cx, double top, const svg::Paint& 
     w.ellipse(cx, top + 11, 9, 9, p);
     svg::Paint line;
     line.stroke = p.stroke;
-    line.stroke_width = 1.5;
+    line.stroke_width = p.stroke_width;
     w.line({cx, top + 20}, {cx, top + 36}, line);
     w.line({cx - 15, top + 26}, {cx + 15, top + 26}, line);
     w.line({cx, top + 36}, {cx - 12, top + 48}, line);
@@ -37,7 +37,7 @@ void draw_actor_figure(svg::Writer& w, double cx, double top, const svg::Paint& 
 void draw_symbol(svg::Writer& w, Figure f, double cx, double top, const svg::Paint& p) {
     svg::Paint line;
     line.stroke = p.stroke;
-    line.stroke_width = 1.5;
+    line.stroke_width = p.stroke_width;
     double cy = top + 22;
     switch (f) {
     case Figure::actor:
@@ -74,7 +74,12 @@ void draw_participant(svg::Writer& w, const Theme& theme, const PlacedParticipan
     paint.stroke_width = 1.2;
     svg::Font f = font(theme, theme.font_size, theme.node_text);
     if (is_symbol(p.figure)) {
-        draw_symbol(w, p.figure, p.x, r.y, paint);
+        // Figures are thin line drawings: the border colour, made for box outlines, is
+        // too faint for them in both themes, so they take the line colour.
+        svg::Paint figure = paint;
+        figure.stroke = theme.line;
+        figure.stroke_width = 2;
+        draw_symbol(w, p.figure, p.x, r.y, figure);
         draw_lines(w, p.label, p.x, r.y + 50 + p.label.height / 2, f);
         return;
     }
@@ -290,8 +295,10 @@ std::string SequenceLayout::svg(const Theme& theme) const {
 
     for (const PlacedActivation& a : activations) {
         svg::Paint p;
+        // The bar's fill is a shade away from the background, so its outline carries it.
         p.fill = theme.activation_fill;
-        p.stroke = theme.node_border;
+        p.stroke = theme.line;
+        p.stroke_width = 1.2;
         w.rect(a.box.x, a.box.y, a.box.width, a.box.height, 0, p);
     }
 

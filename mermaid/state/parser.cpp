@@ -1,4 +1,5 @@
 // The state diagram grammar (stateDiagram and stateDiagram-v2), parsed strictly.
+#include "common/lines.h"
 #include "common/source.h"
 #include "common/statement_parser.h"
 #include "common/statements.h"
@@ -84,7 +85,8 @@ private:
             }
             for (char c : name)
                 if (!id_char(c))
-                    fail(at(st, name), "\"" + std::string(name) + "\" is not a state name");
+                    fail(at(st, name),
+                         unknown_word(name) + "\"" + std::string(name) + "\" is not a state name");
             auto it = d_.index.find(std::string(name));
             i = it != d_.index.end() ? it->second
                                      : add(st, std::string(name), Kind::normal, std::string(name));

@@ -86,4 +86,33 @@ TEST(TextContrast, LightFillsKeepTextReadableInTheDarkTheme) {
     }
 }
 
+TEST(ThemeVariables, ConfiguredColoursApplyToBothThemesAndTextStaysReadable) {
+    const char* sources[] = {
+        "---\nconfig:\n  themeVariables:\n    primaryColor: '#ffcccc'\n    lineColor: '#ff0000'\n"
+        "---\nflowchart LR\nNode --> Other",
+        "%%{init: {'themeVariables': {'primaryColor': '#ffcccc', 'lineColor': '#ff0000'}}}%%\n"
+        "flowchart LR\nNode --> Other",
+    };
+    for (const char* src : sources) {
+        SCOPED_TRACE(src);
+        auto r = parse(src);
+        ASSERT_TRUE(r) << describe(r.error);
+        auto l = layout(*r.diagram, LayoutConfig{}, Theme::modern());
+        ASSERT_TRUE(l);
+        for (const Theme& t : {Theme::modern(), dark_theme()}) {
+            std::string svg = render_svg(*l, t);
+            EXPECT_NE(svg.find("fill=\"#FFCCCC\""), std::string::npos);
+            EXPECT_NE(svg.find("stroke=\"#FF0000\""), std::string::npos);
+            EXPECT_GE(contrast_of(text_colour(svg, "Node"), "#FFCCCC"), 4.5);
+        }
+    }
+    // A text colour that would vanish on the dark background is not taken there.
+    auto r = parse("%%{init: {'themeVariables': {'textColor': '#111111'}}}%%\n"
+                   "flowchart LR\nA -->|label| B");
+    ASSERT_TRUE(r);
+    auto l = layout(*r.diagram, LayoutConfig{}, Theme::modern());
+    EXPECT_EQ(text_colour(render_svg(*l, Theme::modern()), "label"), "#111111");
+    EXPECT_GE(contrast_of(text_colour(render_svg(*l, dark_theme()), "label"), "#15171B"), 4.5);
+}
+
 } // namespace

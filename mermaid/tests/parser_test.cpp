@@ -58,7 +58,9 @@ TEST(FlowchartParser, ShapesOfTheClassicSyntax) {
         {"A[one<br>two<br/>three]", Shape::rect, "one\ntwo\nthree"},
         {"A[\"#quot;hi#quot; #35; &amp; #9829;\"]", Shape::rect, "\"hi\" # & \xE2\x99\xA5"},
         {"A[fa:fa-car Car]", Shape::rect, "Car"},
-        {"A[\"`**bold** text`\"]", Shape::rect, "bold text"},
+        {"A[\"`**bold** text`\"]", Shape::rect,
+         "\xEE\x80\x80"
+         "bold\xEE\x80\x80 text"},
         {"A@{ shape: manual-input, label: \"Fill in\" }", Shape::manual_input, "Fill in"},
         {"A@{ shape: docs, label: \"Docs\" }", Shape::documents, "Docs"},
         {"A@{ shape: procs }", Shape::processes, "A"},
@@ -289,6 +291,7 @@ TEST(FlowchartParser, ErrorsCarryPositionAndMessage) {
         {"sankey-beta\nA,B,10", 1, 1, "not a diagram type"},
         {"\n  notADiagram\nA", 2, 3, "not a diagram type"},
         {"", 1, 1, "empty"},
+        {"---\ntitle: t\n---\n\n", 3, 3, "empty"},
         {"flowchart TD\nA[\xC3\xA7ok] --> end", 2, 12, "keyword"},
     };
     for (const Case& c : cases) {

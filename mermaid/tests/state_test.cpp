@@ -279,3 +279,18 @@ TEST(StateLayout, RandomCompositesWithLabelsLayOutSoundly) {
         EXPECT_EQ(check_layout(diagram(r), dynamic_cast<const StateLayout&>(*l)), "");
     }
 }
+
+TEST(StateSvg, ClassDefWeightAndSlantReachTheText) {
+    auto r = parse("stateDiagram-v2\nclassDef loud font-weight:bold,font-style:italic\n"
+                   "Alarm --> Quiet\nclass Alarm loud");
+    ASSERT_TRUE(r) << describe(r.error);
+    auto l = layout(*r.diagram, LayoutConfig{}, Theme::modern());
+    std::string svg = render_svg(*l, Theme::modern());
+    size_t alarm = svg.find(">Alarm<"), quiet = svg.find(">Quiet<");
+    ASSERT_NE(alarm, std::string::npos);
+    std::string tag = svg.substr(svg.rfind("<text", alarm), alarm - svg.rfind("<text", alarm));
+    EXPECT_NE(tag.find("font-weight=\"bold\""), std::string::npos) << tag;
+    EXPECT_NE(tag.find("font-style=\"italic\""), std::string::npos) << tag;
+    std::string plain = svg.substr(svg.rfind("<text", quiet), quiet - svg.rfind("<text", quiet));
+    EXPECT_EQ(plain.find("font-style"), std::string::npos) << plain;
+}

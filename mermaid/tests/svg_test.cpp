@@ -143,3 +143,40 @@ TEST(TextMeasure, EmojiTakeTheColourFontsWidthOnceEach) {
     EXPECT_NEAR(text::width("\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", em),
                 2 * one, 0.01);
 }
+
+TEST(MarkdownStrings, EmphasisIsDrawnInEveryFamilyThatTakesThem) {
+    struct Case {
+        const char* source;
+    } cases[] = {
+        {"flowchart LR\nA[\"`**Bold** and _italic_`\"] --> B"},
+        {"flowchart LR\nA --> |\"`**Bold** and _italic_`\"| B"},
+        {"flowchart LR\nsubgraph S[\"`**Bold** and _italic_`\"]\nA\nend"},
+        {"mindmap\n  root[\"`**Bold** and _italic_`\"]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        auto r = parse(c.source);
+        ASSERT_TRUE(r) << describe(r.error);
+        auto l = layout(*r.diagram, LayoutConfig{}, Theme::modern());
+        ASSERT_TRUE(l);
+        std::string svg = render_svg(*l, Theme::modern());
+        EXPECT_NE(svg.find("<tspan font-weight=\"bold\">Bold</tspan>"), std::string::npos) << svg;
+        EXPECT_NE(svg.find("<tspan font-style=\"italic\">italic</tspan>"), std::string::npos);
+        EXPECT_EQ(svg.find("\xEE\x80"), std::string::npos); // no marker reaches the picture
+    }
+}
+
+TEST(MarkdownStrings, BoldIsMeasuredBoldAndCarriedOverWrappedLines) {
+    std::string bold = std::string(text::kBold) + "Wide words" + std::string(text::kBold);
+    EXPECT_DOUBLE_EQ(text::width(bold, 14), text::width("Wide words", 14, true));
+    auto lines = text::wrap(std::string(text::kBold) + "one two three four", 14,
+                            text::width("one two", 14, true) + 1);
+    ASSERT_GE(lines.size(), 2u);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.substr(0, text::kBold.size()), text::kBold) << line;
+    // snake_case stays text.
+    auto r = parse("flowchart LR\nA[\"`my_var_name`\"]");
+    ASSERT_TRUE(r);
+    auto l = layout(*r.diagram, LayoutConfig{}, Theme::modern());
+    EXPECT_NE(render_svg(*l, Theme::modern()).find(">my_var_name<"), std::string::npos);
+}
