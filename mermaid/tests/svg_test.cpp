@@ -180,3 +180,21 @@ TEST(MarkdownStrings, BoldIsMeasuredBoldAndCarriedOverWrappedLines) {
     auto l = layout(*r.diagram, LayoutConfig{}, Theme::modern());
     EXPECT_NE(render_svg(*l, Theme::modern()).find(">my_var_name<"), std::string::npos);
 }
+
+TEST(EmojiPictures, EmojiAreDrawnAsTheColourFontsPictures) {
+    // QtSvg cannot draw colour glyphs: each emoji becomes an embedded PNG beside the text.
+    auto r = parse("flowchart LR\nA[\"\xF0\x9F\x9A\x80 Launch\"] --> "
+                   "B[\"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 "
+                   "Family\"]");
+    ASSERT_TRUE(r) << describe(r.error);
+    auto l = layout(*r.diagram, LayoutConfig{}, Theme::modern());
+    std::string svg = render_svg(*l, Theme::modern());
+    EXPECT_EQ(test::check_svg(svg), "");
+    size_t images = 0;
+    for (size_t at = svg.find("<image"); at != std::string::npos; at = svg.find("<image", at + 1))
+        ++images;
+    EXPECT_EQ(images, 2u); // the joined family is one picture
+    EXPECT_NE(svg.find("xlink:href=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos);
+    EXPECT_NE(svg.find("> Launch</text>"), std::string::npos);
+    EXPECT_EQ(svg.find("\xF0\x9F\x9A\x80"), std::string::npos);
+}
