@@ -116,10 +116,12 @@ std::string check_svg(const std::string& svg) {
          {"<style", "<marker", "foreignObject", "<script", "<?xml", "rgba(", "hsl("})
         if (svg.find(bad) != std::string::npos) return std::string("contains ") + bad;
     // Pictures are emoji embedded as PNG data, never references to files or the network.
-    for (size_t t = svg.find("<image"); t != std::string::npos; t = svg.find("<image", t + 1))
-        if (svg.compare(svg.find(" xlink:href=\"", t), 36,
-                        " xlink:href=\"data:image/png;base64,") != 0)
+    const std::string embedded = " xlink:href=\"data:image/png;base64,";
+    for (size_t t = svg.find("<image"); t != std::string::npos; t = svg.find("<image", t + 1)) {
+        size_t href = svg.find(" xlink:href=\"", t);
+        if (href == std::string::npos || svg.compare(href, embedded.size(), embedded) != 0)
             return "an image that is not embedded PNG data";
+    }
     // tspans only restyle a run inside one line: QtSvg misplaces positioned ones.
     for (size_t t = svg.find("<tspan"); t != std::string::npos; t = svg.find("<tspan", t + 1)) {
         std::string tag = svg.substr(t, svg.find('>', t) - t);
