@@ -1,5 +1,7 @@
 #include "DesktopRegistration.h"
 
+#include "BundleFiles.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -32,15 +34,11 @@ bool placeLink(const QString& target, const QString& link) {
 int DesktopRegistration::relink(const QString& bundleDir, const QString& dataHome,
                                 const QString& configHome) {
     const QDir bundle(bundleDir);
+    // The files that name programs are copies for this machine (see BundleFiles); the others
+    // are the bundle's own, linked.
     QList<std::pair<QString, QString>> links = {
-        {QStringLiteral("share/applications/sorbak.desktop"),
-         dataHome + QStringLiteral("/applications/sorbak.desktop")},
         {QStringLiteral("share/mime/packages/sorbak.xml"),
          dataHome + QStringLiteral("/mime/packages/sorbak.xml")},
-        {QStringLiteral("share/thumbnailers/sorbak.thumbnailer"),
-         dataHome + QStringLiteral("/thumbnailers/sorbak.thumbnailer")},
-        {QStringLiteral("share/systemd/user/sorbak-update.service"),
-         configHome + QStringLiteral("/systemd/user/sorbak-update.service")},
         {QStringLiteral("share/systemd/user/sorbak-update.timer"),
          configHome + QStringLiteral("/systemd/user/sorbak-update.timer")},
     };
@@ -53,11 +51,20 @@ int DesktopRegistration::relink(const QString& bundleDir, const QString& dataHom
                       dataHome + QStringLiteral("/icons/") + relative});
     }
 
-    int failures = 0;
+    int failures =
+        BundleFiles::writeCopies(bundleDir, dataHome, configHome, BundleFiles::Replace::Always) ? 0
+                                                                                                : 1;
     for (const auto& [source, link] : links) {
         const QString target = bundle.filePath(source);
         if (!QFileInfo(target).isFile()) continue;
         if (!placeLink(target, link)) ++failures;
     }
+
+    // Bundles before the reverse-DNS id shipped "sorbak.desktop"; its link would now dangle
+    // and show a broken second menu entry.
+    const QString oldEntry = dataHome + QStringLiteral("/applications/sorbak.desktop");
+    const QFileInfo old(oldEntry);
+    if (old.isSymLink() && old.symLinkTarget().startsWith(bundle.absolutePath() + u'/'))
+        QFile::remove(oldEntry);
     return failures;
 }
