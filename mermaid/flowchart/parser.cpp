@@ -163,7 +163,6 @@ constexpr ShapeName kShapeNames[] = {
     {"actor", Shape::person},
     {"browser", Shape::browser},
     {"console", Shape::console},
-    {"terminal-window", Shape::console},
     {"folder", Shape::folder},
     {"directory", Shape::folder},
     {"bucket", Shape::bucket},
