@@ -1,5 +1,4 @@
 // Picks the diagram family from the source's first keyword. New families add a row.
-#include "common/source.h"
 #include "cynefin/model.h"
 #include "venn/model.h"
 #include "ishikawa/model.h"
@@ -8,6 +7,9 @@
 #include "wardley/model.h"
 #include "railroad/model.h"
 #include "class/model.h"
+#include "common/graph_layout.h"
+#include "common/source.h"
+#include "common/theme_variables.h"
 #include "er/model.h"
 #include "flowchart/model.h"
 #include "gantt/model.h"
@@ -20,11 +22,11 @@
 #include "radar/model.h"
 #include "requirement/model.h"
 #include "sankey/model.h"
-#include "treemap/model.h"
-#include "timeline/model.h"
-#include "xychart/model.h"
 #include "sequence/model.h"
 #include "state/model.h"
+#include "timeline/model.h"
+#include "treemap/model.h"
+#include "xychart/model.h"
 
 namespace mermaid {
 namespace {
@@ -78,24 +80,45 @@ ParseResult parse(std::string_view input) {
     if (!prepare_source(input, source, r.error)) return r;
     std::string_view keyword = source.keyword();
     if (keyword.empty()) {
-        r.error = source.error_at(source.text.size(), "the diagram is empty");
+        // On the last line that holds anything (the front matter's end, say), or the first.
+        size_t last = source.original.find_last_not_of(" \t\r\n");
+        r.error = source.error_at(last == std::string::npos ? 0 : last, "the diagram is empty");
         return r;
     }
     for (const Family& f : kFamilies)
         for (std::string_view k : f.keywords)
-            if (!k.empty() && k == keyword) return f.parse(source);
+            if (!k.empty() && k == keyword) {
+                ParseResult parsed = f.parse(source);
+                if (parsed) parsed.diagram->theme_variables = read_theme_variables(source);
+                return parsed;
+            }
     r.error = source.error_at(source.keyword_offset(),
                               "\"" + std::string(keyword) +
                                   "\" is not a diagram type that can be drawn here");
     return r;
 }
 
+namespace {
+thread_local std::string last_error;
+}
+
 std::unique_ptr<Layout> layout(const Diagram& diagram, const LayoutConfig& config,
                                const Theme& theme) {
-    return diagram.layout(config, theme);
+    graph::forget_failure();
+    auto laid = diagram.layout(config, theme);
+    if (laid) laid->theme_variables = diagram.theme_variables;
+    last_error = laid ? std::string() : graph::last_failure();
+    if (!laid && last_error.empty()) last_error = "the diagram could not be laid out";
+    return laid;
+}
+
+std::string last_layout_error() {
+    return last_error;
 }
 
 std::string render_svg(const Layout& layout, const Theme& theme) {
+    if (!layout.theme_variables.empty())
+        return layout.svg(with_theme_variables(theme, layout.theme_variables));
     return layout.svg(theme);
 }
 

@@ -1,5 +1,6 @@
 // The class diagram grammar, one statement per line, parsed strictly.
 #include "class/model.h"
+#include "common/lines.h"
 #include "common/source.h"
 #include "common/statement_parser.h"
 #include "common/statements.h"
@@ -113,7 +114,6 @@ public:
     }
 
 private:
-
     size_t find_or_add(const Statement& st, std::string_view name_at, const std::string& id) {
         if (auto it = d_.index.find(id); it != d_.index.end()) return it->second;
         if (d_.classes.size() >= kMaxClasses)
@@ -395,7 +395,8 @@ private:
         else if (rest.substr(0, 2) == "..")
             r.dashed = true;
         else
-            fail(rel_at, "a relationship like <|--, *--, o--, -->, ..> or .. is expected here");
+            fail(rel_at, unknown_word(st.text) +
+                             "a relationship like <|--, *--, o--, -->, ..> or .. is expected here");
         rest.remove_prefix(2);
         for (const EndToken& e : kRightEnds)
             if (rest.substr(0, e.token.size()) == e.token &&

@@ -122,7 +122,7 @@ std::string ClassLayout::svg(const Theme& theme) const {
         w.line({c.box.x, y1}, {c.box.right(), y1}, divider);
         w.line({c.box.x, y2}, {c.box.right(), y2}, divider);
 
-        std::string text_color = hex_or(c.style.color, theme.node_text);
+        std::string text_color = text_on_style(theme, c.style, theme.node_text);
         double cx = c.box.x + c.box.width / 2;
         double y = c.box.y + kCompartmentPadding + 2;
         svg::Font small = font(theme, theme.small_font_size, text_color);

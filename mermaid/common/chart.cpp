@@ -14,9 +14,7 @@ const std::string& series_color(const Theme& theme, size_t i) {
 }
 
 std::string text_on(const Theme& theme, std::string_view fill) {
-    auto f = parse_color(fill), t = parse_color(theme.text), b = parse_color(theme.background);
-    if (!f || !t || !b) return theme.text;
-    return contrast(*f, *t) >= contrast(*f, *b) ? theme.text : theme.background;
+    return text_on_fill(theme, fill, theme.text);
 }
 
 std::string mix(std::string_view a, std::string_view b, double t) {

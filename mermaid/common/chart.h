@@ -3,6 +3,7 @@
 // multi-line text blocks.
 #pragma once
 
+#include "common/contrast.h"
 #include "common/svg.h"
 #include "mermaid/theme.h"
 
@@ -14,7 +15,8 @@ namespace mermaid::chart {
 // The i-th colour of the theme's chart list, repeating when the list runs out.
 const std::string& series_color(const Theme& theme, size_t i);
 
-// The theme's text or background colour, whichever reads better on `fill`.
+// The theme's text or background colour, whichever reads better on `fill` (the shared
+// rule of common/contrast.h).
 std::string text_on(const Theme& theme, std::string_view fill);
 
 // A colour between a and b ("#rrggbb" each); t = 0 gives a, 1 gives b.

@@ -4,10 +4,18 @@
 #include <graphviz/gvc.h>
 #include <graphviz/gvplugin.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <mutex>
+#include <poll.h>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace mermaid::graph {
 namespace {
@@ -57,10 +65,11 @@ std::string inches(double px) {
     return std::to_string(std::max(px, 1.0) / 72.0);
 }
 
-} // namespace
+thread_local std::string failure;
 
-std::optional<Output> layout(const Input& in) {
-    std::lock_guard lock(graphviz_mutex());
+// Runs dot on the graph. The caller holds the Graphviz lock, or is a child process of
+// its own.
+std::optional<Output> run_engine(const Input& in) {
     GVC_t* gvc = context();
     if (!gvc) return {};
 
@@ -192,6 +201,186 @@ std::optional<Output> layout(const Input& in) {
 
     gvFreeLayout(gvc, g);
     agclose(g);
+    return out;
+}
+
+// The output travels from the child as a flat list of numbers: width, height, the
+// centres, the cluster boxes, then each edge as its point count and points.
+std::vector<double> flatten(const Output& out) {
+    std::vector<double> v{out.width, out.height, static_cast<double>(out.centres.size())};
+    for (Point p : out.centres)
+        v.insert(v.end(), {p.x, p.y});
+    v.push_back(static_cast<double>(out.clusters.size()));
+    for (const Box& b : out.clusters)
+        v.insert(v.end(), {b.x, b.y, b.width, b.height});
+    v.push_back(static_cast<double>(out.edges.size()));
+    for (const Path& path : out.edges) {
+        v.push_back(static_cast<double>(path.size()));
+        for (Point p : path)
+            v.insert(v.end(), {p.x, p.y});
+    }
+    return v;
+}
+
+std::optional<Output> unflatten(const std::vector<double>& v, const Input& in) {
+    size_t i = 0;
+    auto take = [&](double& x) {
+        if (i >= v.size()) return false;
+        x = v[i++];
+        return true;
+    };
+    auto count = [&](size_t& n, size_t expected) {
+        double x;
+        if (!take(x) || x != static_cast<double>(expected)) return false;
+        n = expected;
+        return true;
+    };
+    Output out;
+    size_t n = 0;
+    if (!take(out.width) || !take(out.height) || !count(n, in.nodes.size())) return {};
+    out.centres.resize(n);
+    for (Point& p : out.centres)
+        if (!take(p.x) || !take(p.y)) return {};
+    if (!count(n, in.clusters.size())) return {};
+    out.clusters.resize(n);
+    for (Box& b : out.clusters)
+        if (!take(b.x) || !take(b.y) || !take(b.width) || !take(b.height)) return {};
+    if (!count(n, in.edges.size())) return {};
+    out.edges.resize(n);
+    for (Path& path : out.edges) {
+        double points;
+        if (!take(points) || points < 0 || points > static_cast<double>(v.size() - i) / 2)
+            return {};
+        path.resize(static_cast<size_t>(points));
+        for (Point& p : path)
+            if (!take(p.x) || !take(p.y)) return {};
+    }
+    if (i != v.size()) return {};
+    return out;
+}
+
+bool write_all(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string describe_size(const Input& in) {
+    return std::to_string(in.nodes.size()) + " boxes, " + std::to_string(in.edges.size()) +
+           " lines and " + std::to_string(in.clusters.size()) + " groups";
+}
+
+// Lays the graph out in a child process and stops it at the deadline. dot cannot be
+// interrupted, holds the process-wide lock while it runs and may take minutes (and
+// hundreds of megabytes) on dense graphs; in a child it holds no lock of ours, its
+// leaks and any crash end with the child, and a slow graph costs at most the deadline.
+std::optional<Output> layout_in_child(const Input& in) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) {
+        failure = "the layout could not be started";
+        return {};
+    }
+    pid_t pid;
+    {
+        // Forking while no other thread is inside Graphviz gives the child a consistent
+        // copy of its state; the child's only thread holds the lock from here on.
+        std::lock_guard lock(graphviz_mutex());
+        if (!context()) {
+            close(fds[0]);
+            close(fds[1]);
+            failure = "the layout engine could not be loaded";
+            return {};
+        }
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            auto out = run_engine(in);
+            if (!out) _exit(1);
+            std::vector<double> flat = flatten(*out);
+            bool ok = write_all(fds[1], reinterpret_cast<const char*>(flat.data()),
+                                flat.size() * sizeof(double));
+            _exit(ok ? 0 : 1);
+        }
+    }
+    close(fds[1]);
+    if (pid < 0) {
+        close(fds[0]);
+        failure = "the layout could not be started";
+        return {};
+    }
+
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(std::max(1, in.deadline_ms));
+    std::string bytes;
+    bool finished = false, timed_out = false;
+    char buffer[65536];
+    while (!finished) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now());
+        if (left.count() <= 0) {
+            timed_out = true;
+            break;
+        }
+        pollfd p{fds[0], POLLIN, 0};
+        int r = poll(&p, 1, static_cast<int>(left.count()));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) break;
+        if (r == 0) continue; // the loop notices the deadline
+        ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            finished = n == 0;
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (!finished) kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+
+    if (timed_out) {
+        failure = "the layout of " + describe_size(in) + " takes longer than the limit of " +
+                  std::to_string(in.deadline_ms) + " ms";
+        return {};
+    }
+    std::optional<Output> out;
+    if (finished && bytes.size() % sizeof(double) == 0) {
+        std::vector<double> flat(bytes.size() / sizeof(double));
+        std::memcpy(flat.data(), bytes.data(), bytes.size());
+        out = unflatten(flat, in);
+    }
+    if (!out) failure = "the layout engine failed on " + describe_size(in);
+    return out;
+}
+
+} // namespace
+
+bool small_enough_in_process(const Input& in) {
+    // dot takes milliseconds on graphs of this size whatever their shape, so they are not
+    // worth a process of their own.
+    return in.nodes.size() <= 80 && in.edges.size() <= 120 && in.clusters.size() <= 8;
+}
+
+const std::string& last_failure() {
+    return failure;
+}
+
+void forget_failure() {
+    failure.clear();
+}
+
+std::optional<Output> layout(const Input& in) {
+    failure.clear();
+    if (!small_enough_in_process(in)) return layout_in_child(in);
+    std::lock_guard lock(graphviz_mutex());
+    auto out = run_engine(in);
+    if (!out) failure = "the layout engine failed on " + describe_size(in);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "common/geometry.h"
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -41,6 +42,10 @@ struct Edge {
 
 struct Input {
     Direction direction = Direction::TB;
+    // How long the engine may take. A graph too large to be sure of a fast layout is laid
+    // out in a child process that is stopped at this deadline; the layout then fails
+    // with a message that names the limit. The engine cannot be interrupted otherwise.
+    int deadline_ms = 900;
     double node_spacing = 50;
     double rank_spacing = 50;
     std::vector<Node> nodes;
@@ -60,8 +65,17 @@ struct Output {
     std::vector<Path> edges;    // per edge, from the centre of `from` to the centre of `to`
 };
 
-// Null when the engine fails. Safe to call from several threads (calls are serialised).
+// Null when the engine fails or runs out of time; then last_failure() says why. Safe to
+// call from several threads: small graphs are laid out in this process one at a time,
+// larger ones in child processes that run side by side.
 std::optional<Output> layout(const Input& input);
+
+// Why the last layout() on this thread failed, for people; empty after a success.
+const std::string& last_failure();
+void forget_failure();
+
+// Whether a graph is small enough to lay out in this process without a deadline.
+bool small_enough_in_process(const Input& input);
 
 // The edges (from, to) that close a cycle in a depth-first walk started from each node in
 // turn, each node's edges followed in their order. The engine would reverse those

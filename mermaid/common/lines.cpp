@@ -1,5 +1,6 @@
 #include "common/lines.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -81,6 +82,15 @@ std::vector<Line> content_lines(const Source& source) {
         start = end + 1;
     }
     return lines;
+}
+
+std::string unknown_word(std::string_view line) {
+    size_t end = 0;
+    while (end < line.size() &&
+           (std::isalpha(static_cast<unsigned char>(line[end])) || line[end] == '-'))
+        ++end;
+    if (end == 0 || end >= line.size() || (line[end] != ' ' && line[end] != '\t')) return "";
+    return "\"" + std::string(line.substr(0, end)) + "\" is not a keyword here; ";
 }
 
 } // namespace mermaid

@@ -23,6 +23,11 @@ std::vector<Line> content_lines(const Source& source);
 std::string_view trim_spaces(std::string_view s);
 // Whether s starts with the word w followed by whitespace or the end.
 bool starts_with_word(std::string_view s, std::string_view w);
+
+// For a line that matches no statement: "\"repeat\" is not a keyword here; " when it starts
+// with a plain word followed by more text (a keyword that does not exist), else "". The
+// caller appends what is expected.
+std::string unknown_word(std::string_view line);
 // s after the word w and the whitespace behind it.
 std::string_view after_word(std::string_view s, std::string_view w);
 // accTitle: ..., accDescr: ... and accDescr { ... } lines, which describe the diagram for

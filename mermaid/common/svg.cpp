@@ -1,4 +1,6 @@
 #include "common/svg.h"
+#include "common/emoji.h"
+#include "common/text.h"
 
 #include <cmath>
 #include <cstdio>
@@ -50,8 +52,10 @@ std::string num(double v) {
 
 Writer::Writer(double width, double height) {
     out_.reserve(8192);
-    out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + num(width) + "\" height=\"" +
-            num(height) + "\" viewBox=\"0 0 " + num(width) + " " + num(height) + "\">\n";
+    out_ += "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+            "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"" +
+            num(width) + "\" height=\"" + num(height) + "\" viewBox=\"0 0 " + num(width) + " " +
+            num(height) + "\">\n";
 }
 
 void Writer::paint(const Paint& p) {
@@ -107,6 +111,44 @@ void Writer::line(Point a, Point b, const Paint& p) {
 }
 
 void Writer::text(double x, double y, std::string_view content, const Font& f, Anchor a) {
+    std::vector<text::Run> runs = text::emoji_runs(content);
+    std::vector<std::string> pictures;
+    bool any = false;
+    for (const text::Run& r : runs) {
+        pictures.push_back(r.emoji ? emoji::png_base64(r.text) : std::string());
+        any = any || !pictures.back().empty();
+    }
+    if (!any) return plain_text(x, y, content, f, a);
+
+    // Text and pictures side by side, placed by our own measure from the anchor.
+    double total = text::width(content, f.size, f.bold);
+    double cursor = a == Anchor::middle ? x - total / 2 : a == Anchor::end ? x - total : x;
+    bool bold = false, italic = false; // markers switched on before the current run
+    for (size_t i = 0; i < runs.size(); ++i) {
+        if (pictures[i].empty()) {
+            std::string run;
+            if (bold) run += text::kBold;
+            if (italic) run += text::kItalic;
+            run += runs[i].text;
+            plain_text(cursor, y, run, f, Anchor::start);
+            cursor += text::width(run, f.size, f.bold);
+            for (size_t k = 0; k < runs[i].text.size();) {
+                char32_t c = text::next_code_point(runs[i].text, k);
+                if (c == text::kBoldMark) bold = !bold;
+                if (c == text::kItalicMark) italic = !italic;
+            }
+            continue;
+        }
+        double w = emoji::kWidthEm * f.size, h = emoji::kHeightEm * f.size;
+        out_ += "<image x=\"" + num(cursor) + "\" y=\"" + num(y - 0.92 * f.size) + "\" width=\"" +
+                num(w) + "\" height=\"" + num(h) + "\"";
+        if (f.opacity < 1) out_ += " opacity=\"" + num(f.opacity) + "\"";
+        out_ += " xlink:href=\"data:image/png;base64," + pictures[i] + "\"/>\n";
+        cursor += w;
+    }
+}
+
+void Writer::plain_text(double x, double y, std::string_view content, const Font& f, Anchor a) {
     out_ += "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" font-family=\"" + escape(f.family) +
             "\" font-size=\"" + num(f.size) + "\" fill=\"" + f.color + "\"";
     if (f.opacity < 1) out_ += " fill-opacity=\"" + num(f.opacity) + "\"";
@@ -114,7 +156,42 @@ void Writer::text(double x, double y, std::string_view content, const Font& f, A
     if (f.italic) out_ += " font-style=\"italic\"";
     if (a == Anchor::middle) out_ += " text-anchor=\"middle\"";
     if (a == Anchor::end) out_ += " text-anchor=\"end\"";
-    out_ += " xml:space=\"preserve\">" + escape(content) + "</text>\n";
+    out_ += " xml:space=\"preserve\">" + styled_runs(content, f) + "</text>\n";
+}
+
+// The text with its emphasis markers turned into tspans: runs whose weight or style
+// differ from the element's own are wrapped, the rest is plain escaped text.
+std::string Writer::styled_runs(std::string_view content, const Font& f) {
+    if (content.find(text::kBold) == std::string_view::npos &&
+        content.find(text::kItalic) == std::string_view::npos)
+        return escape(content);
+    std::string out;
+    bool bold = f.bold, italic = f.italic;
+    size_t i = 0;
+    while (i < content.size()) {
+        size_t b = content.find(text::kBold, i), it = content.find(text::kItalic, i);
+        size_t next = std::min(b, it);
+        std::string_view run = content.substr(i, next == std::string_view::npos ? next : next - i);
+        if (!run.empty()) {
+            if (bold == f.bold && italic == f.italic) {
+                out += escape(run);
+            } else {
+                out += "<tspan";
+                if (bold != f.bold)
+                    out += bold ? " font-weight=\"bold\"" : " font-weight=\"normal\"";
+                if (italic != f.italic)
+                    out += italic ? " font-style=\"italic\"" : " font-style=\"normal\"";
+                out += ">" + escape(run) + "</tspan>";
+            }
+        }
+        if (next == std::string_view::npos) break;
+        if (next == b)
+            bold = !bold;
+        else
+            italic = !italic;
+        i = next + text::kBold.size();
+    }
+    return out;
 }
 
 void Writer::begin_group(std::string_view cls) {

@@ -41,6 +41,9 @@ struct Font {
 enum class Anchor { start, middle, end };
 
 class Writer {
+    static std::string styled_runs(std::string_view content, const Font& f);
+    void plain_text(double x, double y, std::string_view content, const Font& f, Anchor a);
+
 public:
     // Opens the document; the opening tag comes first, with width, height and viewBox.
     Writer(double width, double height);

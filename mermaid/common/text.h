@@ -8,6 +8,14 @@
 
 namespace mermaid::text {
 
+// Markers inside a label's text that switch bold and italic on or off, for the emphasis
+// of Markdown strings. They take no room, wrapping carries them over to the next line,
+// and the SVG writer draws the runs between them as tspans.
+constexpr char32_t kBoldMark = 0xE000;
+constexpr char32_t kItalicMark = 0xE001;
+inline constexpr std::string_view kBold = "\xEE\x80\x80";
+inline constexpr std::string_view kItalic = "\xEE\x80\x81";
+
 // Width in pixels of one line of UTF-8 text at the given font size.
 double width(std::string_view utf8, double font_size, bool bold = false);
 // Distance between baselines of consecutive lines.
@@ -22,6 +30,20 @@ std::vector<std::string> wrap(std::string_view utf8, double font_size, double ma
 
 // Decodes one code point at s[i] and advances i; invalid bytes give U+FFFD.
 char32_t next_code_point(std::string_view s, size_t& i);
+
+// Emoji, drawn from the colour emoji font.
+bool is_emoji(char32_t c);
+// Code points that join the glyph before them: skin tones, keycaps, variation selectors
+// and tags.
+bool joins_previous(char32_t c);
+
+// A line cut into runs of plain text and single emoji (with everything joined to them:
+// zero-width joiners and what they join, skin tones, the second flag letter).
+struct Run {
+    std::string_view text;
+    bool emoji = false;
+};
+std::vector<Run> emoji_runs(std::string_view line);
 
 struct Block {
     std::vector<std::string> lines;

@@ -1,4 +1,5 @@
 // The entity-relationship grammar, one statement per line, parsed strictly.
+#include "common/lines.h"
 #include "common/source.h"
 #include "common/statement_parser.h"
 #include "common/statements.h"
@@ -52,7 +53,6 @@ public:
     }
 
 private:
-
     int entity(const Statement& st, std::string_view where, const std::string& id) {
         if (auto it = d_.index.find(id); it != d_.index.end()) return it->second;
         if (d_.entities.size() >= kMaxEntities)
@@ -120,6 +120,11 @@ private:
                 block_ = -1;
                 return;
             }
+            // A relationship or another entity inside an entity's braces means the
+            // braces were never closed: say so where they open, as class and state do.
+            if (t.find("--") != std::string_view::npos || t.find("..") != std::string_view::npos ||
+                t.find('{') != std::string_view::npos)
+                fail(block_offset_, "this entity's attributes are never closed with }");
             return attribute(st, t);
         }
         if (starts_with_keyword(t, "direction")) {
@@ -195,7 +200,8 @@ private:
                     }
                 return false;
             };
-            if (!word(r.a_end)) fail(rel_at, "a relationship like ||--o{ is expected here");
+            if (!word(r.a_end))
+                fail(rel_at, unknown_word(st.text) + "a relationship like ||--o{ is expected here");
             if (starts_with_keyword(rest, "optionally to")) {
                 r.identifying = false;
                 rest = after_keyword(rest, "optionally to");

@@ -51,7 +51,7 @@ void draw_entity(svg::Writer& w, const Theme& theme, const PlacedEntity& e, doub
     const Box& b = e.box;
     svg::Paint p = box_paint(e.style, theme.node_fill, theme.node_border, 1.2);
     w.rect(b.x, b.y, b.width, b.height, 3, p);
-    std::string color = hex_or(e.style.color, theme.node_text);
+    std::string color = text_on_style(theme, e.style, theme.node_text);
     draw_centred(w, e.name, {b.x + b.width / 2, b.y + e.header_height / 2},
                  font(theme, fs, color, true));
     if (e.attributes.empty()) return;

@@ -1,6 +1,7 @@
 #include "flowchart/labels.h"
 
 #include "common/statements.h"
+#include "common/text.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -124,9 +125,21 @@ std::string decode_label(std::string_view raw, bool quoted) {
             }
         }
         if (markdown && (c == '*' || c == '_')) {
-            // Emphasis markers; the text is drawn plain.
-            ++i;
-            continue;
+            // Emphasis: "**" or "__" switches bold, a single one italic. An underscore
+            // inside a word (snake_case) is text.
+            bool doubled = i + 1 < raw.size() && raw[i + 1] == c;
+            auto word_char = [](char ch) {
+                return std::isalnum(static_cast<unsigned char>(ch)) ||
+                       static_cast<unsigned char>(ch) >= 0x80;
+            };
+            bool inside_word = c == '_' && i > 0 && word_char(raw[i - 1]) &&
+                               i + (doubled ? 2 : 1) < raw.size() &&
+                               word_char(raw[i + (doubled ? 2 : 1)]);
+            if (!inside_word) {
+                out += doubled ? text::kBold : text::kItalic;
+                i += doubled ? 2 : 1;
+                continue;
+            }
         }
         // Font Awesome icon references (fa:fa-car) need an icon font we do not have.
         if (c == 'f' && (i == 0 || raw[i - 1] == ' ' || raw[i - 1] == '\n') &&

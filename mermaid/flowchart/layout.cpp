@@ -48,6 +48,7 @@ double marker_room(End e, Stroke s) {
 std::unique_ptr<FlowLayout> layout_flowchart(const Flowchart& chart, const LayoutConfig& config,
                                              const Theme& theme) {
     auto out = std::make_unique<FlowLayout>();
+    out->curve = chart.curve;
     graph::Input in;
     in.direction = chart.direction;
     in.node_spacing = config.node_spacing;
@@ -74,6 +75,14 @@ std::unique_ptr<FlowLayout> layout_flowchart(const Flowchart& chart, const Layou
         // A fork bar lies across the flow.
         if (n.shape == Shape::fork && perpendicular(chart.direction, Direction::TB))
             std::swap(p.size.width, p.size.height);
+        if (n.shape == Shape::icon_placeholder || n.shape == Shape::image_placeholder) {
+            // The frame that stands in for the picture, with the label under it.
+            double pic_h = n.asset_h > 0 ? n.asset_h : n.shape == Shape::icon_placeholder ? 48 : 80;
+            double pic_w = n.asset_w > 0 ? n.asset_w : n.shape == Shape::icon_placeholder ? 48 : 80;
+            double gap = p.label.size.height > 0 ? 6 : 0;
+            p.size = {std::max(pic_w, p.label.size.width) + 8,
+                      pic_h + gap + p.label.size.height + 8};
+        }
         if (n.shape == Shape::hourglass && perpendicular(chart.direction, Direction::TB))
             p.shape = Shape::hourglass_sideways;
         in.nodes.push_back({p.size.width, p.size.height, node_cluster[i]});

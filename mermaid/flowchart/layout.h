@@ -58,6 +58,7 @@ public:
     std::vector<PlacedEdge> edges;
     TextBlock title;
     Point title_centre;
+    Curve curve = Curve::smooth;
 };
 
 // Lays out a flowchart. Null when the graph engine fails.

@@ -13,6 +13,16 @@
 namespace mermaid::flowchart {
 
 enum class Shape {
+    // Devices and stores drawn as small pictures around the label.
+    person,
+    browser,
+    console,
+    folder,
+    bucket,
+    // Icons and images need assets the renderer does not have: a labelled frame of the
+    // same size stands in for them.
+    icon_placeholder,
+    image_placeholder,
     rect,
     rounded,
     stadium,
@@ -72,7 +82,8 @@ struct Node {
     Shape shape = Shape::rect;
     std::vector<std::string> classes;
     Style style;
-    bool defined = false; // given a shape or label somewhere, not just named in a link
+    bool defined = false;            // given a shape or label somewhere, not just named in a link
+    double asset_w = 0, asset_h = 0; // an icon's or image's size (w:, h:), 0 when not given
 };
 
 enum class Stroke { normal, thick, dotted, invisible };
@@ -100,9 +111,13 @@ struct Subgraph {
     Style style;
 };
 
+// How links are drawn: smooth curves, straight segments, or right-angled steps.
+enum class Curve { smooth, linear, step };
+
 class Flowchart final : public Diagram {
 public:
     std::string title;
+    Curve curve = Curve::smooth;
     Direction direction = Direction::TB;
     std::vector<Node> nodes;
     std::map<std::string, size_t> node_index;

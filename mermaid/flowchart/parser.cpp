@@ -1,5 +1,6 @@
 // The flowchart grammar, parsed strictly: anything it does not allow is an error with
 // the position where reading stopped.
+#include "common/config.h"
 #include "common/source.h"
 #include "common/statement_parser.h"
 #include "flowchart/labels.h"
@@ -158,6 +159,19 @@ constexpr ShapeName kShapeNames[] = {
     {"odd", Shape::asymmetric},
     {"lin-doc", Shape::lined_document},
     {"lined-document", Shape::lined_document},
+    {"person", Shape::person},
+    {"actor", Shape::person},
+    {"browser", Shape::browser},
+    {"console", Shape::console},
+    {"folder", Shape::folder},
+    {"directory", Shape::folder},
+    {"bucket", Shape::bucket},
+    {"icon", Shape::icon_placeholder},
+    {"iconSquare", Shape::icon_placeholder},
+    {"iconCircle", Shape::icon_placeholder},
+    {"iconRounded", Shape::icon_placeholder},
+    {"imageSquare", Shape::image_placeholder},
+    {"image", Shape::image_placeholder},
 };
 
 class Parser {
@@ -177,9 +191,7 @@ public:
         finish();
     }
 
-    [[noreturn]] void fail(size_t at, std::string message) {
-        parse_fail(at, std::move(message));
-    }
+    [[noreturn]] void fail(size_t at, std::string message) { parse_fail(at, std::move(message)); }
 
 private:
     // ---- characters
@@ -590,8 +602,15 @@ private:
                 shape = it->shape;
             } else if (key == "label") {
                 label = std::make_pair(value, quoted);
+            } else if (key == "icon") {
+                if (!shape) shape = Shape::icon_placeholder;
+            } else if (key == "img") {
+                if (!shape) shape = Shape::image_placeholder;
+            } else if (key == "w" || key == "h") {
+                double v = std::atof(std::string(value).c_str());
+                if (v > 0) (key == "w" ? n.asset_w : n.asset_h) = std::min(v, 2000.0);
             }
-            // Other properties (icon, img, pos, w, h, form, constraint) do not apply here.
+            // Other properties (pos, form, constraint) do not apply here.
         }
         if (shape) n.shape = *shape;
         if (label) n.label = decode_label(label->first, label->second);
@@ -947,7 +966,7 @@ private:
             std::erase_if(sg.nodes,
                           [&](const std::string& id) { return !chart_.node_index.count(id); });
         if (chart_.nodes.empty() && chart_.subgraphs.empty())
-            fail(s_.size(), "the flowchart has no nodes");
+            fail(s_.find_first_not_of(" \t\r\n"), "the flowchart has no nodes");
     }
 
     std::string_view s_;
@@ -964,6 +983,14 @@ private:
 ParseResult parse(const Source& source) {
     auto chart = std::make_unique<Flowchart>();
     chart->title = source.title;
+    // The configured curve: the straight and stepped families of curves Mermaid offers;
+    // every other one (basis, cardinal, monotone, natural, ...) is a smooth curve.
+    if (auto curve = config_value(source, "curve")) {
+        if (*curve == "linear")
+            chart->curve = Curve::linear;
+        else if (curve->rfind("step", 0) == 0)
+            chart->curve = Curve::step;
+    }
     return parse_strictly<Parser>(source, std::move(chart));
 }
 

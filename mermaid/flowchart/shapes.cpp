@@ -205,7 +205,20 @@ Size shape_size(Shape shape, Size l, double font_size) {
         return {70, 10};
     case Shape::hourglass:
     case Shape::hourglass_sideways:
-        return {30, 30};
+        return {56, 56};
+    case Shape::person:
+        return {std::max(w, 60.0), h + 34};
+    case Shape::browser:
+        return {w + 8, h + 16};
+    case Shape::console:
+        return {w + 8, h + 16};
+    case Shape::folder:
+        return {w + 8, h + 10};
+    case Shape::bucket:
+        return {w + h * 0.5, h + 16};
+    case Shape::icon_placeholder:
+    case Shape::image_placeholder:
+        return {w, h}; // sized by the layout, which knows the picture's size
     case Shape::bolt:
         return {24, 40};
     case Shape::triangle:
@@ -273,7 +286,7 @@ bool shape_contains(Shape shape, Size n, Point p) {
     return std::abs(p.x) <= hw && std::abs(p.y) <= hh;
 }
 
-Point label_offset(Shape shape, Size n) {
+Point label_offset(Shape shape, Size n, double label_height) {
     switch (shape) {
     case Shape::document:
     case Shape::tagged_document:
@@ -315,13 +328,26 @@ Point label_offset(Shape shape, Size n) {
         return {-n.height / 4, 0};
     case Shape::curved_trapezoid:
         return {n.height / 8, 0};
+    case Shape::person:
+        return {0, 17};
+    case Shape::browser:
+    case Shape::console:
+        return {0, 8};
+    case Shape::folder:
+        return {0, 5};
+    case Shape::bucket:
+        return {0, 6};
+    case Shape::icon_placeholder:
+    case Shape::image_placeholder:
+        // The label sits at the bottom of the frame, under the picture's place.
+        return {0, n.height / 2 - 4 - label_height / 2};
     default:
         return {0, 0};
     }
 }
 
 void draw_shape(svg::Writer& w, Shape shape, Point c, Size n, const svg::Paint& paint,
-                const std::string& accent) {
+                const std::string& accent, double label_height) {
     double x = c.x - n.width / 2, y = c.y - n.height / 2;
     double x1 = x + n.width, y1 = y + n.height;
     svg::Paint lines = paint; // rules drawn over a filled outline
@@ -515,6 +541,81 @@ void draw_shape(svg::Writer& w, Shape shape, Point c, Size n, const svg::Paint& 
             d += "Q" + num(q.x) + "," + num(q.y) + " " + num(p.x) + "," + num(p.y);
         }
         w.path(d + "Z", paint);
+        return;
+    }
+    case Shape::person: {
+        // A head over rounded shoulders; the label sits in the body.
+        double r = 13, body_top = y + 2 * r + 4;
+        w.ellipse(c.x, y + r + 1, r, r, paint);
+        w.rect(x, body_top, n.width, y1 - body_top, 14, paint);
+        return;
+    }
+    case Shape::browser: {
+        // A window with an address bar and three buttons.
+        double bar = 16;
+        w.rect(x, y, n.width, n.height, 4, paint);
+        w.path(line_path({x, y + bar}, {x1, y + bar}), lines);
+        for (int i = 0; i < 3; ++i)
+            w.ellipse(x + 8 + i * 8, y + bar / 2, 2.5, 2.5, solid);
+        svg::Paint field = lines;
+        w.rect(x + 34, y + 4, std::max(0.0, n.width - 42), bar - 8, 3, field);
+        return;
+    }
+    case Shape::console: {
+        // A terminal: a title bar and a prompt.
+        double bar = 16;
+        w.rect(x, y, n.width, n.height, 4, paint);
+        w.path(line_path({x, y + bar}, {x1, y + bar}) + "M" + num(x + 6) + "," + num(y + 4) + "L" +
+                   num(x + 11) + "," + num(y + 8) + "L" + num(x + 6) + "," + num(y + 12) +
+                   line_path({x + 13, y + 12}, {x + 20, y + 12}),
+               lines);
+        return;
+    }
+    case Shape::folder: {
+        double tab = std::min(n.width * 0.4, 50.0), t = 10;
+        w.path("M" + num(x) + "," + num(y + t) + "V" + num(y + 2) + "Q" + num(x) + "," + num(y) +
+                   " " + num(x + 2) + "," + num(y) + "H" + num(x + tab - 6) + "L" + num(x + tab) +
+                   "," + num(y + t) + "H" + num(x1) + "V" + num(y1) + "H" + num(x) + "Z",
+               paint);
+        return;
+    }
+    case Shape::bucket: {
+        // A pail: an open rim over sides that narrow towards the bottom.
+        double rim = 8, inset = n.height * 0.25;
+        w.path("M" + num(x) + "," + num(y + rim) + "L" + num(x + inset) + "," + num(y1 - rim) +
+                   "A" + num(n.width / 2 - inset) + "," + num(rim) + " 0 0 0 " + num(x1 - inset) +
+                   "," + num(y1 - rim) + "L" + num(x1) + "," + num(y + rim) + "Z",
+               paint);
+        w.ellipse(c.x, y + rim, n.width / 2, rim, paint);
+        return;
+    }
+    case Shape::icon_placeholder:
+    case Shape::image_placeholder: {
+        // The picture's place: a dashed frame with a small landscape (image) or a
+        // circle (icon) in it, so the reader sees that something is missing there.
+        svg::Paint frame = lines;
+        frame.dasharray = "4 3";
+        double label_h = label_height;
+        double ph = n.height - 8 - label_h - (label_h > 0 ? 6 : 0);
+        double pw = std::min(n.width - 8, shape == Shape::icon_placeholder ? ph : n.width - 8);
+        double px = c.x - pw / 2, py = y + 4;
+        svg::Paint back = paint;
+        back.stroke = "none";
+        back.fill_opacity *= 0.5;
+        w.rect(x, y, n.width, n.height, 6, back);
+        w.rect(px, py, pw, ph, 6, frame);
+        double m = std::min(pw, ph);
+        if (shape == Shape::icon_placeholder) {
+            w.ellipse(px + pw / 2, py + ph / 2, m * 0.25, m * 0.25, lines);
+        } else {
+            w.polygon({{px + pw * 0.2, py + ph * 0.75},
+                       {px + pw * 0.45, py + ph * 0.4},
+                       {px + pw * 0.65, py + ph * 0.65},
+                       {px + pw * 0.8, py + ph * 0.5},
+                       {px + pw * 0.8, py + ph * 0.75}},
+                      lines);
+            w.ellipse(px + pw * 0.7, py + ph * 0.3, m * 0.07, m * 0.07, lines);
+        }
         return;
     }
     case Shape::text:

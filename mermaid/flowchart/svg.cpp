@@ -1,5 +1,6 @@
 // Draws a laid-out flowchart: clusters, then links, then link labels, then nodes, so that
 // lines run under the shapes they connect.
+#include "common/contrast.h"
 #include "common/graph_svg.h"
 #include "common/text.h"
 #include "flowchart/layout.h"
@@ -8,10 +9,6 @@
 
 namespace mermaid::flowchart {
 namespace {
-
-Color theme_color(const std::string& hex) {
-    return parse_color(hex).value_or(Color{});
-}
 
 void draw_text(svg::Writer& w, const TextBlock& t, Point centre, const svg::Font& font) {
     double lh = text::line_height(t.font_size);
@@ -33,13 +30,34 @@ svg::Font font_for(const Theme& theme, const TextBlock& t, const Style& st, std:
     return f;
 }
 
-// Text on a custom fill: the theme's text colour unless it is hard to read there, in
-// which case the theme's background colour (dark text on light fills in the dark theme).
 std::string text_on(const Theme& theme, const Style& st, const std::string& normal) {
-    if (st.color) return st.color->hex();
-    if (!st.fill || st.fill->alpha < 0.3) return normal;
-    Color text = theme_color(normal), bg = theme_color(theme.background);
-    return contrast(*st.fill, text) >= contrast(*st.fill, bg) ? normal : theme.background;
+    return text_on_style(theme, st, normal);
+}
+
+// The link's path as configured: the layout's Bézier curve, or straight lines through the
+// points where its pieces meet, or steps that turn at right angles between those points.
+std::string curve_data(const Path& path, Curve curve) {
+    if (curve == Curve::smooth || path.size() < 4) return path_data(path);
+    std::vector<Point> knots;
+    for (size_t i = 0; i < path.size(); i += 3)
+        knots.push_back(path[i]);
+    std::string d = "M" + svg::num(knots[0].x) + "," + svg::num(knots[0].y);
+    // Steps turn half-way along the way the link mostly runs.
+    bool across = std::abs(knots.back().x - knots[0].x) > std::abs(knots.back().y - knots[0].y);
+    for (size_t i = 1; i < knots.size(); ++i) {
+        const Point a = knots[i - 1], b = knots[i];
+        if (curve == Curve::step && across) {
+            double mid = (a.x + b.x) / 2;
+            d += " L" + svg::num(mid) + "," + svg::num(a.y) + " L" + svg::num(mid) + "," +
+                 svg::num(b.y);
+        } else if (curve == Curve::step) {
+            double mid = (a.y + b.y) / 2;
+            d += " L" + svg::num(a.x) + "," + svg::num(mid) + " L" + svg::num(b.x) + "," +
+                 svg::num(mid);
+        }
+        d += " L" + svg::num(knots[i].x) + "," + svg::num(knots[i].y);
+    }
+    return d;
 }
 
 void draw_marker(svg::Writer& w, End e, Point tip, Point dir, const std::string& color,
@@ -110,7 +128,7 @@ std::string FlowLayout::svg(const Theme& theme) const {
         if (e.stroke == Stroke::dotted) p.dasharray = "3 4";
         if (e.style.dasharray) p.dasharray = *e.style.dasharray;
         if (e.style.stroke) p.stroke_opacity = e.style.stroke->alpha;
-        w.path(path_data(e.path), p);
+        w.path(curve_data(e.path, curve), p);
         std::string marker = e.style.stroke ? color : theme.arrowhead;
         double scale = e.stroke == Stroke::thick ? 1.3 : 1;
         draw_marker(w, e.end, e.head, e.head_dir, marker, scale, p.stroke_width);
@@ -156,9 +174,10 @@ std::string FlowLayout::svg(const Theme& theme) const {
             p.stroke_opacity *= *n.style.opacity;
         }
         if (n.shape == Shape::text) p.stroke = "none", p.fill = "none";
-        draw_shape(w, n.shape, n.centre, n.size, p, hex_or(n.style.stroke, theme.line));
+        draw_shape(w, n.shape, n.centre, n.size, p, hex_or(n.style.stroke, theme.line),
+                   n.label.size.height);
         if (!n.label.lines.empty()) {
-            Point off = label_offset(n.shape, n.size);
+            Point off = label_offset(n.shape, n.size, n.label.size.height);
             draw_text(w, n.label, {n.centre.x + off.x, n.centre.y + off.y},
                       font_for(theme, n.label, n.style, text_on(theme, n.style, theme.node_text)));
         }

@@ -166,8 +166,9 @@ private:
         size_t colon = t.find(':');
         if (colon == std::string_view::npos)
             return fail(error, line.offset,
-                        "expected a task \"name : start, duration\" or a keyword such as "
-                        "title, dateFormat, excludes or section");
+                        unknown_word(t) +
+                            "expected a task \"name : start, duration\" or a keyword such as "
+                            "title, dateFormat, excludes or section");
         Task task;
         task.name = std::string(trim_spaces(t.substr(0, colon)));
         if (task.name.empty()) return fail(error, line.offset, "the task has no name");

@@ -27,6 +27,24 @@ std::unique_ptr<Layout> GitGraph::layout(const LayoutConfig& config, const Theme
     l->source = commits;
     for (const Branch& b : branches)
         l->branch_names.push_back(b.name);
+    l->show_branches = show_branches;
+    l->show_commit_label = show_commit_label;
+    l->rotate_commit_label = rotate_commit_label;
+
+    // Each commit's step along the lanes: its place in the source, or with parallel
+    // commits its distance from the first, so that work on separate branches lines up.
+    std::vector<double> step(commits.size());
+    double steps = 0;
+    for (size_t i = 0; i < commits.size(); ++i) {
+        double s = static_cast<double>(i);
+        if (parallel_commits) {
+            s = 0;
+            for (size_t p : commits[i].parents)
+                s = std::max(s, step[p] + 1);
+        }
+        step[i] = s;
+        steps = std::max(steps, s + 1);
+    }
     const bool vertical = direction != Direction::LR;
 
     std::vector<size_t> order = lane_order();
@@ -34,19 +52,20 @@ std::unique_ptr<Layout> GitGraph::layout(const LayoutConfig& config, const Theme
     double widest = 0;
     for (const Branch& b : branches)
         widest = std::max(widest, text::width(b.name, fs));
-    double label_w = widest + 2 * kLabelPadX, label_h = text::line_height(fs) + 2 * kLabelPadY;
+    double label_w = show_branches ? widest + 2 * kLabelPadX : 0;
+    double label_h = text::line_height(fs) + 2 * kLabelPadY;
 
     // How far commit labels and tags reach out from a lane.
     double longest_label = 0, widest_tag = 0;
     for (const Commit& c : commits) {
-        if ((c.type != CommitType::merge && c.type != CommitType::cherry_pick) || c.custom_id)
+        if (c.labelled() && show_commit_label)
             longest_label = std::max(longest_label, text::width(c.id, small));
         for (const std::string& t : c.tags)
             widest_tag = std::max(widest_tag, text::width(t, small) + 16);
     }
     bool any_tags = widest_tag > 0;
 
-    double n = static_cast<double>(commits.size());
+    double n = steps;
     if (!vertical) {
         // Lanes run left to right; labels hang below each commit at 45 degrees.
         double top = pad + (any_tags ? 30 : 0) + label_h / 2;
@@ -63,11 +82,14 @@ std::unique_ptr<Layout> GitGraph::layout(const LayoutConfig& config, const Theme
             l->lanes.push_back(lane);
         }
         for (size_t i = 0; i < commits.size(); ++i)
-            l->commits.push_back(
-                {{first + i * kCommitStep, l->lanes[l->lane_of_branch[commits[i].branch]].pos}, i});
+            l->commits.push_back({{first + step[i] * kCommitStep,
+                                   l->lanes[l->lane_of_branch[commits[i].branch]].pos},
+                                  i});
         l->lane_start = first - 20;
         l->lane_end = first + std::max(0.0, n - 1) * kCommitStep + 30;
-        double label_drop = longest_label * std::sqrt(0.5) + 24;
+        double label_drop = rotate_commit_label
+                                ? longest_label * std::sqrt(0.5) + 24
+                                : (longest_label > 0 ? text::line_height(small) + 20 : 0);
         double last_tag = 0;
         for (const PlacedCommit& p : l->commits)
             for (const std::string& t : commits[p.commit].tags)
@@ -91,8 +113,8 @@ std::unique_ptr<Layout> GitGraph::layout(const LayoutConfig& config, const Theme
         }
         double span = std::max(0.0, n - 1) * kCommitStep;
         for (size_t i = 0; i < commits.size(); ++i) {
-            double step = i * kCommitStep;
-            double y = direction == Direction::TB ? first + step : first + span - step;
+            double at = step[i] * kCommitStep;
+            double y = direction == Direction::TB ? first + at : first + span - at;
             l->commits.push_back({{l->lanes[l->lane_of_branch[commits[i].branch]].pos, y}, i});
         }
         for (Lane& lane : l->lanes)
@@ -127,6 +149,16 @@ std::unique_ptr<Layout> GitGraph::layout(const LayoutConfig& config, const Theme
                 e.points = {a, vertical ? Point{a.x, b.y} : Point{b.x, a.y}, b};
                 e.color = l->lane_of_branch[commits[p].branch];
             }
+            l->edges.push_back(std::move(e));
+        }
+        // A cherry-pick is linked to the commit it copies: along that commit's lane, then
+        // across, like a merge.
+        if (c.picked < commits.size()) {
+            Point a = l->commits[c.picked].at, b = l->commits[i].at;
+            Edge e;
+            e.points = {a, vertical ? Point{a.x, b.y} : Point{b.x, a.y}, b};
+            e.color = l->lane_of_branch[commits[c.picked].branch];
+            e.dashed = true;
             l->edges.push_back(std::move(e));
         }
     }

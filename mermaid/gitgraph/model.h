@@ -23,6 +23,11 @@ struct Commit {
     std::vector<std::string> tags;
     size_t branch = 0;           // index into GitGraph::branches
     std::vector<size_t> parents; // indices into GitGraph::commits; a merge has two
+    bool merge = false;          // made by merge, whatever its type: says nothing unnamed
+    size_t picked = static_cast<size_t>(-1); // a cherry-pick's source commit
+
+    // Whether the picture shows the commit's id: merges and cherry-picks only when named.
+    bool labelled() const { return (!merge && type != CommitType::cherry_pick) || custom_id; }
 };
 
 struct Branch {
@@ -35,6 +40,11 @@ public:
     Direction direction = Direction::LR;
     std::vector<Branch> branches{{"main", 0}};
     std::vector<Commit> commits; // in the order they were made
+    // Settings from the diagram's configuration.
+    bool show_branches = true;
+    bool show_commit_label = true;
+    bool rotate_commit_label = true;
+    bool parallel_commits = false; // commits placed by their distance from the first
 
     // Branch indices in lane order, top to bottom (left to right when vertical).
     std::vector<size_t> lane_order() const;
@@ -55,6 +65,7 @@ struct PlacedCommit {
 struct Edge {
     std::vector<Point> points; // a polyline whose corners are drawn rounded
     size_t color = 0;          // lane whose colour the line takes
+    bool dashed = false;       // a cherry-pick's link to its source
 };
 
 struct Lane {
@@ -74,6 +85,7 @@ public:
     double lane_start = 0, lane_end = 0; // extent of the dotted lane lines
     std::vector<Commit> source;          // the commits, for their types, ids and tags
     std::vector<std::string> branch_names;
+    bool show_branches = true, show_commit_label = true, rotate_commit_label = true;
     double font_size = 14, small_font_size = 12;
 
     double width() const override { return w; }

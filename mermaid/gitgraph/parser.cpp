@@ -2,6 +2,7 @@
 // merge and cherry-pick statements with their id:, tag:, type:, order: and parent:
 // attributes. The history is replayed while reading, so that merging an unknown branch,
 // a branch into itself or an empty branch is an error at its line, as in git.
+#include "common/config.h"
 #include "common/lines.h"
 #include "gitgraph/model.h"
 
@@ -147,7 +148,8 @@ private:
             return cherry_pick(rest, at, line.offset);
         }
         return Failure{line.offset,
-                       "expected commit, branch, checkout, switch, merge or cherry-pick"};
+                       unknown_word(t) +
+                           "expected commit, branch, checkout, switch, merge or cherry-pick"};
     }
 
     static std::string unquote(std::string_view s) {
@@ -278,6 +280,7 @@ private:
         bool typed = c.type != CommitType::normal;
         if (!typed) c.type = CommitType::merge;
         c.parents = {heads_[current_], heads_[other]};
+        c.merge = true;
         add(std::move(c));
         return std::nullopt;
     }
@@ -324,6 +327,8 @@ private:
         if (heads_[current_] == kNone)
             return Failure{at, "the current branch has no commits to cherry-pick onto"};
         c.type = CommitType::cherry_pick;
+        for (size_t k = 0; k < g_.commits.size(); ++k)
+            if (g_.commits[k].id == source_id) c.picked = k;
         if (c.tags.empty()) c.tags.push_back("cherry-pick:" + source_id);
         c.parents = {heads_[current_]};
         add(std::move(c));
@@ -356,6 +361,17 @@ ParseResult parse(const Source& source) {
         result.error = source.error_at(source.keyword_offset(), "expected gitGraph");
         return result;
     }
+    // The main branch's name and place, and what the picture shows, may be configured.
+    if (auto name = config_value(source, "mainBranchName"); name && !name->empty())
+        graph->branches[0].name = *name;
+    if (auto order = config_value(source, "mainBranchOrder")) {
+        double v;
+        if (parse_number(*order, v)) graph->branches[0].order = v;
+    }
+    graph->show_branches = config_flag(source, "showBranches", true);
+    graph->show_commit_label = config_flag(source, "showCommitLabel", true);
+    graph->rotate_commit_label = config_flag(source, "rotateCommitLabel", true);
+    graph->parallel_commits = config_flag(source, "parallelCommits", false);
     Parser p(source, *graph);
     if (auto f = p.run()) {
         result.error = source.error_at(f->offset, f->message);

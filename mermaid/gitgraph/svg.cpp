@@ -58,12 +58,13 @@ std::string GitLayout::svg(const Theme& theme) const {
     for (const Edge& e : edges) {
         svg::Paint p;
         p.stroke = color(e.color);
-        p.stroke_width = 4;
+        p.stroke_width = e.dashed ? 2 : 4;
+        if (e.dashed) p.dasharray = "6 4";
         w.path(rounded(e.points), p);
     }
 
     // Branch names in their lane's colour.
-    for (size_t k = 0; k < lanes.size(); ++k) {
+    for (size_t k = 0; k < lanes.size() && show_branches; ++k) {
         const Lane& lane = lanes[k];
         w.rect(lane.label_x, lane.label_y, lane.label_w, lane.label_h, 4, chart::filled(color(k)));
         w.text(lane.label_x + lane.label_w / 2,
@@ -117,11 +118,16 @@ std::string GitLayout::svg(const Theme& theme) const {
         }
 
         // Labels: every commit's id, except merges and cherry-picks that were not named.
-        if ((c.type != CommitType::merge && c.type != CommitType::cherry_pick) || c.custom_id) {
+        if (c.labelled() && show_commit_label) {
             double tw = text::width(c.id, small_font_size);
             svg::Paint back = chart::filled(theme.background);
             back.fill_opacity = 0.85;
-            if (!vertical) {
+            if (!vertical && !rotate_commit_label) {
+                double ty = y + kRadius + 6 + lh / 2;
+                w.rect(x - tw / 2 - 3, ty - lh / 2, tw + 6, lh, 2, back);
+                w.text(x, ty + text::baseline_offset(small_font_size), c.id, label_font,
+                       svg::Anchor::middle);
+            } else if (!vertical) {
                 Point anchor{x + 4, y + kRadius + 12};
                 w.begin_rotation(-45, {anchor.x, anchor.y});
                 w.rect(anchor.x - tw - 3,
@@ -130,9 +136,17 @@ std::string GitLayout::svg(const Theme& theme) const {
                 w.text(anchor.x, anchor.y, c.id, label_font, svg::Anchor::end);
                 w.end_group();
             } else {
+                // A line that comes in from the left (a merge or a cherry-pick from a lane
+                // on that side) runs where the label would sit: lift the label above it.
+                bool line_from_left = false;
+                for (const Edge& e : edges)
+                    if (e.points.size() == 3 && e.points.back().x == x && e.points.back().y == y &&
+                        e.points[1].x < x - 0.5 && std::abs(e.points[1].y - y) < 0.5)
+                        line_from_left = true;
+                double ly = line_from_left ? y - lh / 2 - 4 : y;
                 double bx = x - kRadius - 8;
-                w.rect(bx - tw - 3, y - lh / 2, tw + 6, lh, 2, back);
-                w.text(bx, y + text::baseline_offset(small_font_size), c.id, label_font,
+                w.rect(bx - tw - 3, ly - lh / 2, tw + 6, lh, 2, back);
+                w.text(bx, ly + text::baseline_offset(small_font_size), c.id, label_font,
                        svg::Anchor::end);
             }
         }

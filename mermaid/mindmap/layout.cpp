@@ -151,13 +151,21 @@ std::unique_ptr<Layout> Mindmap::layout(const LayoutConfig& config, const Theme&
 
     // Move everything into the picture.
     double x0 = 1e18, y0 = 1e18, x1 = -1e18, y1 = -1e18;
-    for (const PlacedNode& p : l->nodes) {
-        x0 = std::min(x0, p.cx - p.w / 2);
-        x1 = std::max(x1, p.cx + p.w / 2);
-        y0 = std::min(y0, p.cy - p.h / 2);
-        y1 = std::max(y1, p.cy + p.h / 2);
+    for (size_t i = 0; i < l->nodes.size(); ++i) {
+        const PlacedNode& p = l->nodes[i];
+        const Shape shape = nodes[i].shape;
+        // Bangs and clouds are drawn with spikes and bumps outside their box (see the
+        // outlines in svg.cpp), and every outline has a stroke up to 5 wide: the picture
+        // holds all of it.
+        double fx = shape == Shape::bang ? 1.35 * 0.88 : shape == Shape::cloud ? 1.3 * 0.85 : 1;
+        double fy = shape == Shape::bang ? 1.35 * 0.85 : shape == Shape::cloud ? 1.3 * 0.8 : 1;
+        double hw = p.w / 2 * std::max(1.0, fx) + 3, hh = p.h / 2 * std::max(1.0, fy) + 3;
+        x0 = std::min(x0, p.cx - hw);
+        x1 = std::max(x1, p.cx + hw);
+        y0 = std::min(y0, p.cy - hh);
+        y1 = std::max(y1, p.cy + hh);
     }
-    const double pad = config.diagram_padding + 4; // bang and cloud outlines bulge a little
+    const double pad = config.diagram_padding;
     double dx = pad - x0, dy = pad - y0;
     for (PlacedNode& p : l->nodes) {
         p.cx += dx;

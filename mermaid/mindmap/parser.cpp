@@ -126,7 +126,7 @@ ParseResult parse(const Source& source) {
         map->nodes.push_back(std::move(node));
         indents.push_back(line.indent);
     }
-    if (map->nodes.empty()) return fail(source.text.size(), "the mind map has no root node");
+    if (map->nodes.empty()) return fail(source.keyword_offset(), "the mind map has no root node");
     result.diagram = std::move(map);
     return result;
 }

@@ -47,8 +47,9 @@ ParseResult parse(const Source& source) {
             continue;
         }
         if (t[0] != '"')
-            return fail(line.offset, "expected a slice: a label in double quotes, a colon and "
-                                     "a value");
+            return fail(line.offset, unknown_word(t) +
+                                         "expected a slice: a label in double quotes, a colon and "
+                                         "a value");
         size_t close = t.find('"', 1);
         if (close == std::string_view::npos)
             return fail(line.offset, "the label's closing quote is missing");

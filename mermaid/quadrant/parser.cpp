@@ -125,8 +125,9 @@ ParseResult parse(const Source& source) {
         size_t colon = bracket == std::string_view::npos ? t.rfind(':') : t.rfind(':', bracket);
         if (colon == std::string_view::npos || bracket == std::string_view::npos ||
             trim_spaces(t.substr(colon + 1, bracket - colon - 1)).size() != 0)
-            return fail(line.offset, "expected a point \"name: [x, y]\" or a keyword such as "
-                                     "title, x-axis, y-axis or quadrant-1");
+            return fail(line.offset, (colon == std::string_view::npos ? unknown_word(t) : "") +
+                                         "expected a point \"name: [x, y]\" or a keyword such as "
+                                         "title, x-axis, y-axis or quadrant-1");
         DataPoint p;
         std::string_view name = t.substr(0, colon);
         size_t cls = name.find(":::");

@@ -218,6 +218,7 @@ std::unique_ptr<SequenceLayout> layout_sequence(const SequenceDiagram& d,
             m.line = e.line;
             m.head = e.head;
             m.both_ends = e.both_ends;
+            m.head_at_sender = e.head_at_sender;
             m.numbered = e.numbered;
             m.number = e.number;
             m.text = texts[k];
@@ -360,10 +361,11 @@ std::unique_ptr<SequenceLayout> layout_sequence(const SequenceDiagram& d,
     const double bottom_top = cursor + 6;
     for (size_t i = 0; i < n; ++i) {
         PlacedParticipant& pp = out->participants[i];
-        pp.bottom = {pp.top.x, bottom_top, pp.top.width, box_height[i]};
+        pp.bottom = {pp.top.x, bottom_top, pp.top.width, d.mirror_actors ? box_height[i] : 0};
         if (pp.has_bottom) pp.life_bottom = bottom_top;
+        if (!d.mirror_actors) pp.has_bottom = false;
     }
-    double group_bottom = bottom_top + header + kGroupPadding;
+    double group_bottom = bottom_top + (d.mirror_actors ? header : 0) + kGroupPadding;
 
     for (const Group& g : d.groups) {
         PlacedGroup pg;

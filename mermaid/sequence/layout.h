@@ -2,8 +2,8 @@
 // are placed one below the other on a running vertical cursor.
 #pragma once
 
-#include "common/geometry.h"
 #include "common/framed_layout.h"
+#include "common/geometry.h"
 #include "common/placement.h"
 #include "sequence/model.h"
 
@@ -34,6 +34,7 @@ struct PlacedMessage {
     LineStyle line = LineStyle::solid;
     Head head = Head::arrow;
     bool both_ends = false;
+    bool head_at_sender = false;
     Text text;
     Rect text_box; // where the text is drawn, above the line
     bool numbered = false;
@@ -65,6 +66,7 @@ struct PlacedFrame {
 class SequenceLayout final : public FramedLayout {
 public:
     std::string svg(const Theme& theme) const override;
+    std::string text_over_blocks(const Theme& theme, const Rect& r) const;
 
     std::vector<PlacedParticipant> participants;
     std::vector<PlacedGroup> groups;

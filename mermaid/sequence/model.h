@@ -33,7 +33,9 @@ struct Group {
 };
 
 enum class LineStyle { solid, dotted };
-enum class Head { none, arrow, open, cross };
+// half_*: one side of a filled head; barb_*: one stroke of an open head. Top is the side
+// above the line.
+enum class Head { none, arrow, open, cross, half_top, half_bottom, barb_top, barb_bottom };
 
 enum class NotePlace { left, right, over };
 
@@ -58,6 +60,7 @@ struct Event {
     LineStyle line = LineStyle::solid;
     Head head = Head::arrow;
     bool both_ends = false;       // <<->> and <<-->>
+    bool head_at_sender = false;  // /|- and the other reversed half heads
     bool activate_to = false;     // "+" before the receiver
     bool deactivate_from = false; // "-" before the receiver: the sender's activation ends
     bool numbered = false;        // autonumber is on
@@ -77,6 +80,7 @@ public:
     std::map<std::string, int> index;
     std::vector<Group> groups;
     std::vector<Event> events;
+    bool mirror_actors = true; // participants drawn again under the lifelines
 
     std::string_view family() const override { return "sequence"; }
     std::unique_ptr<Layout> layout(const LayoutConfig& config, const Theme& theme) const override;

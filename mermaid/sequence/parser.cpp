@@ -1,4 +1,5 @@
 // The sequence diagram grammar, one statement per line, parsed strictly.
+#include "common/config.h"
 #include "common/source.h"
 #include "common/statement_parser.h"
 #include "common/statements.h"
@@ -24,6 +25,14 @@ struct Arrow {
 };
 // Longest first, so that "-->>" is not read as "-->" followed by ">".
 constexpr Arrow kArrows[] = {
+    {"--|\\", LineStyle::dotted, Head::half_top, false},
+    {"--|/", LineStyle::dotted, Head::half_bottom, false},
+    {"--\\\\", LineStyle::dotted, Head::barb_top, false},
+    {"--//", LineStyle::dotted, Head::barb_bottom, false},
+    {"-|\\", LineStyle::solid, Head::half_top, false},
+    {"-|/", LineStyle::solid, Head::half_bottom, false},
+    {"-\\\\", LineStyle::solid, Head::barb_top, false},
+    {"-//", LineStyle::solid, Head::barb_bottom, false},
     {"<<-->>", LineStyle::dotted, Head::arrow, true},
     {"<<->>", LineStyle::solid, Head::arrow, true},
     {"-->>", LineStyle::dotted, Head::arrow, false},
@@ -34,6 +43,18 @@ constexpr Arrow kArrows[] = {
     {"-x", LineStyle::solid, Head::cross, false},
     {"--)", LineStyle::dotted, Head::open, false},
     {"-)", LineStyle::solid, Head::open, false},
+};
+
+// Half heads written before the line point back at the sender: "A/|-B", "A\\--B".
+struct ReversedHead {
+    std::string_view prefix;
+    Head head;
+};
+constexpr ReversedHead kReversedHeads[] = {
+    {"/|", Head::half_top},
+    {"\\|", Head::half_bottom},
+    {"\\\\", Head::barb_top},
+    {"//", Head::barb_bottom},
 };
 
 struct BlockWord {
@@ -121,6 +142,9 @@ public:
 
     void run() {
         d_.title = src_.title;
+        // Configured numbering works like an "autonumber" before the first statement.
+        numbering_ = config_flag(src_, "showSequenceNumbers", false);
+        d_.mirror_actors = config_flag(src_, "mirrorActors", true);
         size_t description_at = 0;
         for (const Statement& st : statements(src_, false)) {
             if (skipping_description_) {
@@ -141,9 +165,7 @@ public:
                  "no message follows that involves the participant destroyed here");
     }
 
-    [[noreturn]] void fail(size_t at, std::string message) {
-        parse_fail(at, std::move(message));
-    }
+    [[noreturn]] void fail(size_t at, std::string message) { parse_fail(at, std::move(message)); }
 
 private:
     struct Open {
@@ -460,22 +482,65 @@ private:
     void message(const Statement& st) {
         std::string_view t = st.text;
         size_t at = t.find_first_of("-<");
-        if (at == std::string_view::npos || at == 0)
-            fail(st.offset, "a statement or a message like \"A->>B: text\" is expected here");
-        const Arrow* arrow = nullptr;
-        for (const Arrow& a : kArrows)
-            if (t.substr(at, a.token.size()) == a.token) {
-                arrow = &a;
-                break;
+        if (at == std::string_view::npos || at == 0) {
+            // Name what is wrong: an arrow that does not exist, or a word that is no keyword.
+            size_t odd = t.find_first_of("=>~");
+            size_t colon = t.find(':');
+            if (odd != std::string_view::npos && odd > 0 && odd < colon) {
+                size_t end = t.find_first_not_of("-<>=~x)|/\\.", odd);
+                fail(st.offset + odd,
+                     "\"" +
+                         std::string(
+                             t.substr(odd, end == std::string_view::npos ? end : end - odd)) +
+                         "\" is not a message arrow (->>, -->>, ->, -x, -), -|\\, <<->> ...)");
             }
-        if (!arrow) fail(st.offset + at, "this is not a message arrow (->>, -->>, -x, -), ...)");
+            size_t word_end = t.find_first_of(" \t:");
+            fail(st.offset, "\"" + std::string(t.substr(0, word_end)) +
+                                "\" is not a keyword of sequence diagrams, and the line is not a "
+                                "message like \"A->>B: text\"");
+        }
         Event e;
         e.kind = Event::Kind::message;
-        e.line = arrow->line;
-        e.head = arrow->head;
-        e.both_ends = arrow->both;
-        e.from = participant(st, t.substr(0, at));
-        std::string_view rest = trim_blanks(t.substr(at + arrow->token.size()));
+        size_t from_end = at, arrow_end = 0;
+        const ReversedHead* reversed = nullptr;
+        for (const ReversedHead& r : kReversedHeads)
+            if (at >= r.prefix.size() && t.substr(at - r.prefix.size(), 2) == r.prefix)
+                reversed = &r;
+        if (reversed) {
+            // Only a plain line may follow: "/|-" or "/|--".
+            size_t dashes = t.substr(at, 2) == "--" ? 2 : 1;
+            if (at + dashes < t.size() &&
+                (t[at + dashes] == '>' || t[at + dashes] == 'x' || t[at + dashes] == ')' ||
+                 t[at + dashes] == '|' || t[at + dashes] == '/' || t[at + dashes] == '\\'))
+                fail(st.offset + at - 2, "\"" + std::string(t.substr(at - 2, dashes + 3)) +
+                                             "\" is not a message arrow: a reversed half head "
+                                             "takes a plain line, as in \"A/|-B\"");
+            from_end = at - reversed->prefix.size();
+            arrow_end = at + dashes;
+            e.line = dashes == 2 ? LineStyle::dotted : LineStyle::solid;
+            e.head = reversed->head;
+            e.head_at_sender = true;
+        } else {
+            const Arrow* arrow = nullptr;
+            for (const Arrow& a : kArrows)
+                if (t.substr(at, a.token.size()) == a.token) {
+                    arrow = &a;
+                    break;
+                }
+            if (!arrow) {
+                size_t end = t.find_first_not_of("-<>=x)|/\\.*o+", at);
+                if (end == std::string_view::npos) end = t.size();
+                fail(st.offset + at,
+                     "\"" + std::string(t.substr(at, std::max<size_t>(end - at, 1))) +
+                         "\" is not a message arrow (->>, -->>, ->, -x, -), -|\\, <<->> ...)");
+            }
+            arrow_end = at + arrow->token.size();
+            e.line = arrow->line;
+            e.head = arrow->head;
+            e.both_ends = arrow->both;
+        }
+        e.from = participant(st, t.substr(0, from_end));
+        std::string_view rest = trim_blanks(t.substr(arrow_end));
         if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) {
             if (rest[0] == '+')
                 e.activate_to = true;

@@ -26,7 +26,7 @@ void draw_actor_figure(svg::Writer& w, double cx, double top, const svg::Paint& 
     w.ellipse(cx, top + 11, 9, 9, p);
     svg::Paint line;
     line.stroke = p.stroke;
-    line.stroke_width = 1.5;
+    line.stroke_width = p.stroke_width;
     w.line({cx, top + 20}, {cx, top + 36}, line);
     w.line({cx - 15, top + 26}, {cx + 15, top + 26}, line);
     w.line({cx, top + 36}, {cx - 12, top + 48}, line);
@@ -37,7 +37,7 @@ void draw_actor_figure(svg::Writer& w, double cx, double top, const svg::Paint& 
 void draw_symbol(svg::Writer& w, Figure f, double cx, double top, const svg::Paint& p) {
     svg::Paint line;
     line.stroke = p.stroke;
-    line.stroke_width = 1.5;
+    line.stroke_width = p.stroke_width;
     double cy = top + 22;
     switch (f) {
     case Figure::actor:
@@ -74,7 +74,12 @@ void draw_participant(svg::Writer& w, const Theme& theme, const PlacedParticipan
     paint.stroke_width = 1.2;
     svg::Font f = font(theme, theme.font_size, theme.node_text);
     if (is_symbol(p.figure)) {
-        draw_symbol(w, p.figure, p.x, r.y, paint);
+        // Figures are thin line drawings: the border colour, made for box outlines, is
+        // too faint for them in both themes, so they take the line colour.
+        svg::Paint figure = paint;
+        figure.stroke = theme.line;
+        figure.stroke_width = 2;
+        draw_symbol(w, p.figure, p.x, r.y, figure);
         draw_lines(w, p.label, p.x, r.y + 50 + p.label.height / 2, f);
         return;
     }
@@ -143,6 +148,18 @@ void draw_head(svg::Writer& w, Head head, Point tip, double dir, const std::stri
         w.line({cx - 5, tip.y + 5}, {cx + 5, tip.y - 5}, stroke);
         return;
     }
+    case Head::half_top:
+    case Head::half_bottom: {
+        double side = head == Head::half_top ? -1 : 1;
+        w.polygon({tip, {tip.x - dir * 10, tip.y + side * 6}, {tip.x - dir * 10, tip.y}}, fill);
+        return;
+    }
+    case Head::barb_top:
+    case Head::barb_bottom: {
+        double side = head == Head::barb_top ? -1 : 1;
+        w.line(tip, {tip.x - dir * 10, tip.y + side * 6}, stroke);
+        return;
+    }
     case Head::none:
         return;
     }
@@ -153,12 +170,13 @@ double head_room(Head h) {
     return h == Head::arrow ? 6 : 0;
 }
 
-void draw_message(svg::Writer& w, const Theme& theme, const PlacedMessage& m) {
+void draw_message(svg::Writer& w, const Theme& theme, const PlacedMessage& m,
+                  const std::string& text_color) {
     svg::Paint line;
     line.stroke = theme.line;
     line.stroke_width = 1.5;
     if (m.line == LineStyle::dotted) line.dasharray = "4 3";
-    svg::Font f = font(theme, theme.font_size, theme.text);
+    svg::Font f = font(theme, theme.font_size, text_color);
     if (!m.text.lines.empty()) {
         if (m.self)
             draw_lines(w, m.text, m.text_box.x, m.text_box.y + m.text_box.height / 2, f,
@@ -174,14 +192,20 @@ void draw_message(svg::Writer& w, const Theme& theme, const PlacedMessage& m) {
                         svg::num(y) + " " + svg::num(x + lw) + "," + svg::num(y + lh) + " " +
                         svg::num(end_x) + "," + svg::num(y + lh);
         w.path(d, line);
-        draw_head(w, m.head, {x, y + lh}, -1, theme.arrowhead);
+        if (m.head_at_sender)
+            draw_head(w, m.head, {x, y}, -1, theme.arrowhead);
+        else
+            draw_head(w, m.head, {x, y + lh}, -1, theme.arrowhead);
         if (m.both_ends) draw_head(w, m.head, {x, y}, -1, theme.arrowhead);
     } else {
         double dir = m.to_x >= m.from_x ? 1 : -1;
         double a = m.from_x + (m.both_ends ? dir * head_room(m.head) : 0);
         double b = m.to_x - dir * head_room(m.head);
         w.line({a, m.y}, {b, m.y}, line);
-        draw_head(w, m.head, {m.to_x, m.y}, dir, theme.arrowhead);
+        if (m.head_at_sender)
+            draw_head(w, m.head, {m.from_x, m.y}, -dir, theme.arrowhead);
+        else
+            draw_head(w, m.head, {m.to_x, m.y}, dir, theme.arrowhead);
         if (m.both_ends) draw_head(w, m.head, {m.from_x, m.y}, -dir, theme.arrowhead);
     }
     if (m.numbered) {
@@ -225,6 +249,18 @@ void draw_frame(svg::Writer& w, const Theme& theme, const PlacedFrame& f) {
 
 } // namespace
 
+// Message text lies on the innermost colour block around it, if any, and must read there.
+std::string SequenceLayout::text_over_blocks(const Theme& theme, const Rect& r) const {
+    const PlacedFrame* inner = nullptr;
+    double cx = r.x + r.width / 2, cy = r.y + r.height / 2;
+    for (const PlacedFrame& f : frames)
+        if (f.kind == BlockKind::rect && f.color && cx >= f.box.x && cx <= f.box.right() &&
+            cy >= f.box.y && cy <= f.box.bottom() &&
+            (!inner || f.box.width * f.box.height < inner->box.width * inner->box.height))
+            inner = &f;
+    return inner ? text_on_fill(theme, *inner->color, theme.text) : theme.text;
+}
+
 std::string SequenceLayout::svg(const Theme& theme) const {
     svg::Writer w(width_, height_);
     draw_backdrop(w, theme);
@@ -239,7 +275,8 @@ std::string SequenceLayout::svg(const Theme& theme) const {
         w.rect(g.box.x, g.box.y, g.box.width, g.box.height, 4, p);
         if (!g.title.lines.empty())
             draw_lines(w, g.title, g.box.x + g.box.width / 2, g.box.y + 6 + g.title.height / 2,
-                       font(theme, theme.font_size, theme.cluster_title, true));
+                       font(theme, theme.font_size,
+                            text_on_optional(theme, g.color, theme.cluster_title), true));
     }
     // Colour blocks lie behind everything they hold.
     for (const PlacedFrame& f : frames) {
@@ -258,8 +295,10 @@ std::string SequenceLayout::svg(const Theme& theme) const {
 
     for (const PlacedActivation& a : activations) {
         svg::Paint p;
+        // The bar's fill is a shade away from the background, so its outline carries it.
         p.fill = theme.activation_fill;
-        p.stroke = theme.node_border;
+        p.stroke = theme.line;
+        p.stroke_width = 1.2;
         w.rect(a.box.x, a.box.y, a.box.width, a.box.height, 0, p);
     }
 
@@ -267,7 +306,7 @@ std::string SequenceLayout::svg(const Theme& theme) const {
         if (f.kind != BlockKind::rect) draw_frame(w, theme, f);
 
     for (const PlacedMessage& m : messages)
-        draw_message(w, theme, m);
+        draw_message(w, theme, m, text_over_blocks(theme, m.text_box));
 
     for (const PlacedNote& n : notes) {
         svg::Paint p;

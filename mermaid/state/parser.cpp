@@ -1,4 +1,5 @@
 // The state diagram grammar (stateDiagram and stateDiagram-v2), parsed strictly.
+#include "common/lines.h"
 #include "common/source.h"
 #include "common/statement_parser.h"
 #include "common/statements.h"
@@ -70,9 +71,22 @@ private:
             i = it != d_.index.end() ? it->second
                                      : add(st, id, as_target ? Kind::end : Kind::start, "");
         } else {
+            // An arrow other than --> reads as part of a name; name the arrow instead.
+            size_t arrow = name.find_first_of("-=<>");
+            if (arrow != std::string_view::npos && arrow > 0) {
+                size_t end = name.find_first_not_of("-=<>.", arrow);
+                std::string token(
+                    name.substr(arrow, end == std::string_view::npos ? end : end - arrow));
+                if (token.find('>') != std::string::npos || token.find('<') != std::string::npos ||
+                    token.find('=') != std::string::npos)
+                    fail(at(st, name) + arrow, "\"" + token +
+                                                   "\" is not a transition arrow; a transition is "
+                                                   "written with -->");
+            }
             for (char c : name)
                 if (!id_char(c))
-                    fail(at(st, name), "\"" + std::string(name) + "\" is not a state name");
+                    fail(at(st, name),
+                         unknown_word(name) + "\"" + std::string(name) + "\" is not a state name");
             auto it = d_.index.find(std::string(name));
             i = it != d_.index.end() ? it->second
                                      : add(st, std::string(name), Kind::normal, std::string(name));

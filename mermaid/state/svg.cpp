@@ -45,15 +45,20 @@ void draw_state(svg::Writer& w, const Theme& theme, const PlacedState& s, double
     }
     svg::Paint p = state_paint(theme, s.style);
     w.rect(b.x, b.y, b.width, b.height, 8, p);
-    std::string color = hex_or(s.style.color, theme.node_text);
-    svg::Font f = font(theme, font_size, color);
+    std::string color = text_on_style(theme, s.style, theme.node_text);
+    // classDef and style may set the weight and slant as well as colours.
+    svg::Font f = font(theme, font_size, color, s.style.bold.value_or(false));
+    f.italic = s.style.italic.value_or(false);
     if (s.descriptions.lines.empty()) {
         draw_centred(w, s.name, c, f);
         return;
     }
     double divider = b.y + s.name.height + 10;
-    draw_centred(w, s.name, {c.x, b.y + 5 + s.name.height / 2},
-                 font(theme, font_size, color, true));
+    draw_centred(w, s.name, {c.x, b.y + 5 + s.name.height / 2}, [&] {
+        svg::Font name = font(theme, font_size, color, true);
+        name.italic = f.italic;
+        return name;
+    }());
     svg::Paint line;
     line.stroke = p.stroke;
     w.line({b.x, divider}, {b.right(), divider}, line);
@@ -114,7 +119,7 @@ std::string StateLayout::svg(const Theme& theme) const {
         w.line({c.box.x, c.box.y + c.title_height}, {c.box.right(), c.box.y + c.title_height},
                line);
         draw_centred(w, c.title, {c.box.x + c.box.width / 2, c.box.y + c.title_height / 2},
-                     font(theme, font_size, hex_or(c.style.color, theme.cluster_title)));
+                     font(theme, font_size, text_on_style(theme, c.style, theme.cluster_title)));
     }
 
     for (const PlacedTransition& t : transitions) {

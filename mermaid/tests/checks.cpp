@@ -6,7 +6,6 @@
 #include <set>
 #include <vector>
 
-
 namespace mermaid::test {
 namespace {
 
@@ -113,9 +112,22 @@ std::string check_svg(const std::string& svg) {
     for (const char* attr : {" width=\"", " height=\"", " viewBox=\""})
         if (open_tag.find(attr) == std::string::npos)
             return std::string("the <svg> tag lacks") + attr;
-    for (const char* bad : {"<style", "<marker", "foreignObject", "<script", "<image", "<?xml",
-                            "<tspan", "rgba(", "hsl("})
+    for (const char* bad :
+         {"<style", "<marker", "foreignObject", "<script", "<?xml", "rgba(", "hsl("})
         if (svg.find(bad) != std::string::npos) return std::string("contains ") + bad;
+    // Pictures are emoji embedded as PNG data, never references to files or the network.
+    const std::string embedded = " xlink:href=\"data:image/png;base64,";
+    for (size_t t = svg.find("<image"); t != std::string::npos; t = svg.find("<image", t + 1)) {
+        size_t href = svg.find(" xlink:href=\"", t);
+        if (href == std::string::npos || svg.compare(href, embedded.size(), embedded) != 0)
+            return "an image that is not embedded PNG data";
+    }
+    // tspans only restyle a run inside one line: QtSvg misplaces positioned ones.
+    for (size_t t = svg.find("<tspan"); t != std::string::npos; t = svg.find("<tspan", t + 1)) {
+        std::string tag = svg.substr(t, svg.find('>', t) - t);
+        for (const char* bad : {" x=", " y=", " dx=", " dy=", " style="})
+            if (tag.find(bad) != std::string::npos) return "a tspan with" + std::string(bad);
+    }
     // Well-formedness: balanced tags, quoted attributes, escaped text.
     std::vector<std::string> stack;
     size_t i = 0;
@@ -140,11 +152,16 @@ std::string check_svg(const std::string& svg) {
                 stack.pop_back();
             } else {
                 std::string name = tag.substr(0, tag.find_first_of(" /"));
-                static const std::set<std::string> elements = {
-                    "svg", "g", "rect", "path", "polygon", "ellipse", "line", "text"};
+                static const std::set<std::string> elements = {"svg",     "g",       "rect", "path",
+                                                               "polygon", "ellipse", "line", "text",
+                                                               "tspan",   "image"};
                 if (!elements.count(name)) return "unexpected element <" + name + ">";
                 // Only presentation attributes that QtSvg draws; nothing that acts.
+                // xlink:href only holds embedded PNG data (checked above).
                 static const std::set<std::string> attributes = {"xmlns",
+                                                                 "xmlns:xlink",
+                                                                 "xlink:href",
+                                                                 "opacity",
                                                                  "width",
                                                                  "height",
                                                                  "viewBox",

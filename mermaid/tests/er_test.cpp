@@ -1,9 +1,9 @@
 // Entity-relationship diagrams: attribute tables and cardinalities as the parser reads
 // them, its errors, layout invariants and the SVG's escaping.
 #include "checks.h"
-#include "fixtures.h"
 #include "common/text.h"
 #include "er/layout.h"
+#include "fixtures.h"
 #include "mermaid/mermaid.h"
 
 #include <cmath>
@@ -14,8 +14,8 @@ using namespace mermaid::er;
 
 namespace {
 
-using test::must_parse;
 using test::lay_out;
+using test::must_parse;
 
 const ErDiagram& diagram(const ParseResult& r) {
     return dynamic_cast<const ErDiagram&>(*r.diagram);
@@ -147,8 +147,9 @@ TEST(ErParser, RejectsWhatTheGrammarDoesNotAllow) {
         {"erDiagram\nA {\nstring name PK,", 3, 16},     // key after the comma missing
         {"erDiagram\nA {\nstring name \"c\" x", 3, 16}, // text after the comment
         {"erDiagram\nA {\nstring name", 2, 1},          // block never closed
-        {"erDiagram\nA one to B : x", 2, 3},            // no such word
-        {"erDiagram\ndirection SIDEWAYS", 2, 11},       // no such direction
+        {"erDiagram\nA {\nstring name\nA ||--o{ B : has", 2, 1, "never closed"},
+        {"erDiagram\nA one to B : x", 2, 3},      // no such word
+        {"erDiagram\ndirection SIDEWAYS", 2, 11}, // no such direction
     };
     test::expect_parse_errors(cases);
 }

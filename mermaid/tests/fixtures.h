@@ -62,10 +62,12 @@ void expect_sound_layouts(const std::vector<std::string>& sources,
     }
 }
 
-// A source that must not parse, and the line and column its error must point at.
+// A source that must not parse, the line and column its error must point at and, when
+// given, words its message must contain.
 struct ErrorCase {
     const char* source;
     int line, column;
+    const char* says = nullptr;
 };
 
 inline void expect_parse_errors(std::span<const ErrorCase> cases) {
@@ -75,6 +77,9 @@ inline void expect_parse_errors(std::span<const ErrorCase> cases) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error.line, c.line) << describe(r.error);
         EXPECT_EQ(r.error.column, c.column) << describe(r.error);
+        if (c.says) {
+            EXPECT_NE(r.error.message.find(c.says), std::string::npos) << describe(r.error);
+        }
     }
 }
 

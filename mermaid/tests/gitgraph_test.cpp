@@ -1,7 +1,7 @@
 // Git graphs: replaying the history, rejecting impossible operations, lanes and lines.
 #include "checks.h"
-#include "fixtures.h"
 #include "common/source.h"
+#include "fixtures.h"
 #include "gitgraph/model.h"
 
 #include <gtest/gtest.h>
@@ -144,4 +144,68 @@ TEST(GitGraphSvg, EscapesNamesIdsAndTags) {
     EXPECT_EQ(test::check_svg(svg), "");
     for (const char* s : {">&lt;a&gt;&amp;&apos;<", ">&lt;/svg&gt;<", ">fe&lt;at&gt;<"})
         EXPECT_NE(svg.find(s), std::string::npos) << s;
+}
+
+TEST(GitGraphLayout, ACherryPickIsLinkedToItsSource) {
+    auto r = parse("gitGraph\n commit id: \"a\"\n branch dev\n commit id: \"fix\"\n"
+                   " checkout main\n commit id: \"b\"\n cherry-pick id: \"fix\"");
+    ASSERT_TRUE(r) << describe(r.error);
+    auto l = lay_out(as_graph(r));
+    const gitgraph::Point from = l->commits[1].at, to = l->commits[3].at;
+    bool linked = std::any_of(l->edges.begin(), l->edges.end(), [&](const Edge& e) {
+        return e.points.front().x == from.x && e.points.front().y == from.y &&
+               e.points.back().x == to.x && e.points.back().y == to.y;
+    });
+    EXPECT_TRUE(linked);
+}
+
+TEST(GitGraphSvg, OnlyNamedMergesShowTheirIdWhateverTheirType) {
+    auto r = parse("gitGraph\n commit id: \"a\"\n branch dev\n commit id: \"b\"\n"
+                   " checkout main\n merge dev type: HIGHLIGHT\n checkout dev\n commit id: \"c\"\n"
+                   " checkout main\n merge dev id: \"named\" type: HIGHLIGHT");
+    ASSERT_TRUE(r) << describe(r.error);
+    const GitGraph& g = as_graph(r);
+    std::string svg = render_svg(*lay_out(g), Theme::modern());
+    EXPECT_EQ(svg.find(">" + g.commits[2].id + "<"), std::string::npos) << g.commits[2].id;
+    EXPECT_NE(svg.find(">named<"), std::string::npos);
+}
+
+TEST(GitGraphLayout, TopToBottomMergeLabelsKeepOffTheMergeLine) {
+    // dev's lane is left of feature's, so the merge line comes in from the left.
+    auto r = parse("gitGraph TB:\n commit id: \"a\"\n branch dev\n commit id: \"b\"\n"
+                   " checkout main\n branch feature\n commit id: \"c\"\n"
+                   " merge dev id: \"joined\"");
+    ASSERT_TRUE(r) << describe(r.error);
+    auto l = lay_out(as_graph(r));
+    std::string svg = render_svg(*l, Theme::modern());
+    const gitgraph::Point m = l->commits.back().at;
+    // The label's text baseline must sit clear of the merge line at the merge's height.
+    size_t at = svg.find(">joined<");
+    ASSERT_NE(at, std::string::npos);
+    size_t y = svg.rfind(" y=\"", at);
+    double baseline = std::stod(svg.substr(y + 4));
+    EXPECT_LT(baseline, m.y - 2);
+}
+
+TEST(GitGraphConfig, FrontMatterAndDirectivesSetTheGraphsOptions) {
+    auto r =
+        parse("---\nconfig:\n  gitGraph:\n    mainBranchName: trunk\n    mainBranchOrder: 5\n"
+              "    showBranches: false\n    showCommitLabel: false\n    parallelCommits: true\n"
+              "---\ngitGraph\n commit id: \"a\"\n branch dev\n commit id: \"b\"\n"
+              " checkout trunk\n commit id: \"c\"");
+    ASSERT_TRUE(r) << describe(r.error);
+    const GitGraph& g = as_graph(r);
+    EXPECT_EQ(g.branches[0].name, "trunk");
+    EXPECT_EQ(g.lane_order().back(), 0u); // order 5 puts trunk after dev
+    auto l = lay_out(g);
+    // Parallel commits: b and c are both one step from a.
+    EXPECT_EQ(l->commits[1].at.x, l->commits[2].at.x);
+    std::string svg = render_svg(*l, Theme::modern());
+    EXPECT_EQ(svg.find(">trunk<"), std::string::npos);
+    EXPECT_EQ(svg.find(">b<"), std::string::npos);
+
+    r = parse("%%{init: {'gitGraph': {'mainBranchName': 'production'}}}%%\ngitGraph\n"
+              " commit\n checkout production\n commit");
+    ASSERT_TRUE(r) << describe(r.error);
+    EXPECT_EQ(as_graph(r).branches[0].name, "production");
 }

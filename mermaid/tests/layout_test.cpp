@@ -131,3 +131,28 @@ TEST(FlowchartLayout, FrontMatterTitleFitsInThePicture) {
     EXPECT_GT(f.nodes[0].centre.y - f.nodes[0].size.height / 2, f.title_centre.y);
     EXPECT_EQ(test::check_layout(l.chart(), f), "");
 }
+
+TEST(FlowchartSvg, TheConfiguredCurveShapesTheLinks) {
+    const std::string body = "flowchart TD\nA --> B\nA --> C\nB --> D\nC --> D";
+    struct Case {
+        const char* config;
+        bool curves;
+    } cases[] = {
+        {"", true},
+        {"---\nconfig:\n  flowchart:\n    curve: linear\n---\n", false},
+        {"%%{init: {\"flowchart\": {\"curve\": \"stepBefore\"}}}%%\n", false},
+        {"---\nconfig:\n  flowchart:\n    curve: basis\n---\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        Laid l = lay_out(c.config + body);
+        std::string svg = render_svg(*l.layout, Theme::modern());
+        bool any_curve = false;
+        for (size_t d = svg.find("<path d=\""); d != std::string::npos;
+             d = svg.find("<path d=\"", d + 1)) {
+            std::string path = svg.substr(d, svg.find('"', d + 9) - d);
+            if (path.find('C') != std::string::npos) any_curve = true;
+        }
+        EXPECT_EQ(any_curve, c.curves);
+    }
+}

@@ -1,7 +1,7 @@
 // Mind maps: the indentation tree and node shapes, the balanced layout and the SVG.
 #include "checks.h"
-#include "fixtures.h"
 #include "common/source.h"
+#include "fixtures.h"
 #include "mindmap/model.h"
 
 #include <gtest/gtest.h>
@@ -67,10 +67,11 @@ TEST(MindmapParser, BuildsTheTreeFromIndentation) {
 TEST(MindmapParser, RejectsASecondRootAndOpenShapes) {
     const test::ErrorCase cases[] = {
         {"mindmap\n  root\n  second root", 3, 3},
+        {"mindmap\n\n", 1, 1, "no root node"},
         {"mindmap\n  root\n    a[unclosed", 3, 15},
         {"mindmap\n  root\n    a((circle)", 3, 15},
         {"mindmap\n  ::icon(fa fa-book)\n  root", 2, 3},
-        {"mindmap", 1, 8},
+        {"mindmap", 1, 1},
         {"mindmap LR\n  root", 1, 9},
     };
     test::expect_parse_errors(cases);
@@ -117,4 +118,28 @@ TEST(MindmapSvg, EscapesTextAndDrawsEveryShape) {
     EXPECT_EQ(test::check_svg(svg), "");
     for (const char* s : {">&lt;b&gt;&amp;&quot;x&quot;<", ">&lt;/svg&gt;<", ">it&apos;s<"})
         EXPECT_NE(svg.find(s), std::string::npos) << s;
+}
+
+TEST(MindmapLayout, ThePictureHoldsEveryOutlineWithItsSpikes) {
+    auto r = parse("mindmap\n  root))A very wide exploding root((\n    a)A wide cloud child(\n"
+                   "    b))Another wide bang on the far side((");
+    ASSERT_TRUE(r) << describe(r.error);
+    auto l = lay_out(as_map(r));
+    std::string svg = render_svg(*l, Theme::modern());
+    // Every point of every path lies inside the picture.
+    for (size_t d = svg.find(" d=\""); d != std::string::npos; d = svg.find(" d=\"", d + 1)) {
+        std::string path = svg.substr(d + 4, svg.find('"', d + 4) - d - 4);
+        for (size_t i = 0; i < path.size();) {
+            size_t comma = path.find(',', i);
+            if (comma == std::string::npos) break;
+            size_t xs = path.find_last_not_of("-0123456789.", comma - 1) + 1;
+            double x = std::stod(path.substr(xs, comma - xs)),
+                   y = std::stod(path.substr(comma + 1));
+            EXPECT_GE(x, 0) << path;
+            EXPECT_LE(x, l->width()) << path;
+            EXPECT_GE(y, 0) << path;
+            EXPECT_LE(y, l->height()) << path;
+            i = comma + 1;
+        }
+    }
 }

@@ -1,4 +1,6 @@
 // The flowchart grammar: what each construct turns into, and what is refused.
+#include "checks.h"
+#include "flowchart/layout.h"
 #include "flowchart/model.h"
 #include "mermaid/mermaid.h"
 
@@ -56,7 +58,9 @@ TEST(FlowchartParser, ShapesOfTheClassicSyntax) {
         {"A[one<br>two<br/>three]", Shape::rect, "one\ntwo\nthree"},
         {"A[\"#quot;hi#quot; #35; &amp; #9829;\"]", Shape::rect, "\"hi\" # & \xE2\x99\xA5"},
         {"A[fa:fa-car Car]", Shape::rect, "Car"},
-        {"A[\"`**bold** text`\"]", Shape::rect, "bold text"},
+        {"A[\"`**bold** text`\"]", Shape::rect,
+         "\xEE\x80\x80"
+         "bold\xEE\x80\x80 text"},
         {"A@{ shape: manual-input, label: \"Fill in\" }", Shape::manual_input, "Fill in"},
         {"A@{ shape: docs, label: \"Docs\" }", Shape::documents, "Docs"},
         {"A@{ shape: procs }", Shape::processes, "A"},
@@ -72,6 +76,41 @@ TEST(FlowchartParser, ShapesOfTheClassicSyntax) {
         EXPECT_EQ(n.shape, c.shape);
         EXPECT_EQ(n.label, c.label);
     }
+}
+
+TEST(FlowchartParser, NewerShapeNamesAndAssetNodesAreAccepted) {
+    struct Case {
+        const char* data;
+        Shape shape;
+    } cases[] = {
+        {"shape: person", Shape::person},
+        {"shape: browser", Shape::browser},
+        {"shape: console", Shape::console},
+        {"shape: folder", Shape::folder},
+        {"shape: directory", Shape::folder},
+        {"shape: bucket", Shape::bucket},
+        {"shape: hourglass", Shape::hourglass},
+        {"shape: datastore", Shape::datastore},
+        {"icon: 'fa:user', label: 'Me'", Shape::icon_placeholder},
+        {"img: 'https://example.org/a.png', w: 60, h: 40", Shape::image_placeholder},
+    };
+    for (const Case& c : cases) {
+        std::string src = std::string("flowchart LR\nA@{ ") + c.data + " } --> B";
+        SCOPED_TRACE(src);
+        auto r = parse(src);
+        ASSERT_TRUE(r) << describe(r.error);
+        EXPECT_EQ(node(chart(r), "A").shape, c.shape);
+        auto l = layout(*r.diagram, LayoutConfig{}, Theme::modern());
+        ASSERT_TRUE(l);
+        EXPECT_EQ(test::check_svg(render_svg(*l, Theme::modern())), "");
+    }
+    // An image placeholder keeps the picture's size, with room for its label under it.
+    auto r = parse("flowchart LR\nA@{ img: 'x.png', label: 'Logo', w: 120, h: 90 }");
+    ASSERT_TRUE(r);
+    auto l = layout(*r.diagram, LayoutConfig{}, Theme::modern());
+    const auto& placed = dynamic_cast<const FlowLayout&>(*l).nodes.at(0);
+    EXPECT_GE(placed.size.width, 120);
+    EXPECT_GE(placed.size.height, 90 + placed.label.size.height);
 }
 
 TEST(FlowchartParser, LinkTypes) {
@@ -245,11 +284,14 @@ TEST(FlowchartParser, ErrorsCarryPositionAndMessage) {
         {"flowchart TD\nA -- label B", 2, 3, "closing arrow"},
         {"flowchart TD\nA --> B C", 2, 9, "expected a link"},
         {"flowchart TD\nA <--- B", 2, 3, "at its end too"},
-        {"flowchart TD\n", 2, 1, "no nodes"},
+        // An empty diagram is reported where it starts, on a line that exists.
+        {"flowchart TD\n", 1, 1, "no nodes"},
+        {"---\ntitle: t\n---\nflowchart LR\n\n", 4, 1, "no nodes"},
         {"---\ntitle: x\nflowchart TD\nA", 1, 1, "front matter"},
         {"unknownDiagram\nA,B,10", 1, 1, "not a diagram type"},
         {"\n  notADiagram\nA", 2, 3, "not a diagram type"},
         {"", 1, 1, "empty"},
+        {"---\ntitle: t\n---\n\n", 3, 3, "empty"},
         {"flowchart TD\nA[\xC3\xA7ok] --> end", 2, 12, "keyword"},
     };
     for (const Case& c : cases) {

@@ -134,6 +134,14 @@ TEST(SequenceParser, EveryArrowHasItsLineAndHeads) {
         {"--)", LineStyle::dotted, Head::open, false},
         {"<<->>", LineStyle::solid, Head::arrow, true},
         {"<<-->>", LineStyle::dotted, Head::arrow, true},
+        {"-|\\", LineStyle::solid, Head::half_top, false},
+        {"--|\\", LineStyle::dotted, Head::half_top, false},
+        {"-|/", LineStyle::solid, Head::half_bottom, false},
+        {"--|/", LineStyle::dotted, Head::half_bottom, false},
+        {"-\\\\", LineStyle::solid, Head::barb_top, false},
+        {"--\\\\", LineStyle::dotted, Head::barb_top, false},
+        {"-//", LineStyle::solid, Head::barb_bottom, false},
+        {"--//", LineStyle::dotted, Head::barb_bottom, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arrow);
@@ -146,6 +154,27 @@ TEST(SequenceParser, EveryArrowHasItsLineAndHeads) {
         EXPECT_EQ(e.both_ends, c.both);
         EXPECT_EQ(e.text, "text ; more");
         EXPECT_EQ(names(diagram(r)), "A B");
+    }
+}
+
+TEST(SequenceParser, ReversedHalfHeadsPointAtTheSender) {
+    struct Case {
+        const char* arrow;
+        LineStyle line;
+        Head head;
+    } cases[] = {
+        {"/|-", LineStyle::solid, Head::half_top},     {"/|--", LineStyle::dotted, Head::half_top},
+        {"\\|-", LineStyle::solid, Head::half_bottom}, {"//-", LineStyle::solid, Head::barb_bottom},
+        {"\\\\--", LineStyle::dotted, Head::barb_top},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arrow);
+        ParseResult r = must_parse(std::string("sequenceDiagram\nAlice") + c.arrow + "Bob: ack");
+        const Event& e = diagram(r).events.at(0);
+        EXPECT_EQ(e.line, c.line);
+        EXPECT_EQ(e.head, c.head);
+        EXPECT_TRUE(e.head_at_sender);
+        EXPECT_EQ(names(diagram(r)), "Alice Bob");
     }
 }
 
@@ -252,8 +281,11 @@ TEST(SequenceParser, CreatedDestroyedAndShapedParticipants) {
 
 TEST(SequenceParser, RejectsWhatTheGrammarDoesNotAllow) {
     const test::ErrorCase cases[] = {
-        {"sequenceDiagram\nA->>B", 2, 6},                                  // no colon
-        {"sequenceDiagram\nA=>B: x", 2, 1},                                // not an arrow
+        {"sequenceDiagram\nA->>B", 2, 6}, // no colon
+        {"sequenceDiagram\nA=>B: x", 2, 2, "\"=>\" is not a message arrow"},
+        {"sequenceDiagram\nAlice=>>Bob: hi", 2, 6, "\"=>>\" is not a message arrow"},
+        {"sequenceDiagram\nrepeat every minute\nend", 2, 1, "\"repeat\" is not a keyword"},
+        {"sequenceDiagram\nA/|->>B: x", 2, 2, "reversed half head takes a plain line"},
         {"sequenceDiagram\nA->>>B: x", 2, 5},                              // ">B" is no name
         {"sequenceDiagram\nloop x\nA->>B: y", 2, 1},                       // never closed
         {"sequenceDiagram\nend", 2, 1},                                    // nothing to close
@@ -274,7 +306,6 @@ TEST(SequenceParser, RejectsWhatTheGrammarDoesNotAllow) {
         {"sequenceDiagram\ndestroy B\nA->>B: x\nB->>A: y", 4, 1},          // gone already
         {"sequenceDiagram\nparticipant A@{ \"type\": \"cloud\" }", 2, 26}, // no such type
         {"sequenceDiagram\nA->>()B: x", 2, 1},                             // central connection
-        {"sequenceDiagram\nA-|\\B: x", 2, 2},                              // half arrows
     };
     test::expect_parse_errors(cases);
 }
@@ -355,4 +386,63 @@ TEST(SequenceSvg, SourceTextIsEscaped) {
     EXPECT_NE(svg.find("&lt;script&gt;alert(&apos;x&apos;)&lt;/script&gt;"), std::string::npos);
     EXPECT_NE(svg.find("a &lt; b &amp; c &gt; d"), std::string::npos);
     EXPECT_NE(svg.find("[&quot;q&quot; &amp; &lt;g&gt;]"), std::string::npos);
+}
+
+TEST(SequenceConfig, NumbersAndMirroredParticipantsFollowTheConfiguration) {
+    const char* body = "sequenceDiagram\nA->>B: one\nB-->>A: two";
+    Laid plain = lay_out(body);
+    EXPECT_FALSE(diagram(plain.parsed).events[0].numbered);
+    EXPECT_TRUE(plain.seq().participants[0].has_bottom);
+
+    Laid configured = lay_out(std::string("---\nconfig:\n  sequence:\n    mirrorActors: false\n"
+                                          "    showSequenceNumbers: true\n---\n") +
+                              body);
+    const auto& events = diagram(configured.parsed).events;
+    EXPECT_TRUE(events[0].numbered);
+    EXPECT_EQ(events[1].number, 2);
+    EXPECT_FALSE(configured.seq().participants[0].has_bottom);
+    EXPECT_LT(configured.layout->height(), plain.layout->height());
+
+    Laid directive =
+        lay_out(std::string("%%{init: {\"sequence\": {\"mirrorActors\": false}}}%%\n") + body);
+    EXPECT_FALSE(directive.seq().participants[1].has_bottom);
+}
+
+TEST(SequenceSvg, FiguresAndActivationBarsStandOutInBothThemes) {
+    Laid l = lay_out("sequenceDiagram\nactor A\nparticipant C@{ \"type\": \"control\" }\n"
+                     "A->>+C: go\nC-->>-A: done");
+    Theme dark = Theme::modern();
+    dark.for_each_color([](std::string& c) {
+        if (c == "#0F172A")
+            c = "#E6E9EF";
+        else if (c == "#FFFFFF" || c == "#334155")
+            c = "#15171B";
+        else if (c == "#94A3B8" || c == "#CBD5E1")
+            c = "#3A404A";
+        else if (c == "#64748B")
+            c = "#7D8590";
+    });
+    for (const Theme* t : {&dark}) {
+        std::string svg = render_svg(*l.layout, *t);
+        // The actor's head (r 9), the control circle (r 14) and the activation bar.
+        for (const char* marker : {"rx=\"9\"", "rx=\"14\"", "<rect x=\""}) {
+            SCOPED_TRACE(marker);
+            bool seen = false;
+            for (size_t at = svg.find(marker); at != std::string::npos;
+                 at = svg.find(marker, at + 1)) {
+                size_t open = svg.rfind('<', at), close = svg.find('>', at);
+                std::string tag = svg.substr(open, close - open);
+                size_t s = tag.find(" stroke=\"#");
+                if (s == std::string::npos) continue;
+                std::string stroke = tag.substr(s + 9, 7);
+                if (stroke == t->background) continue;
+                seen = true;
+                if (std::string(marker) == "<rect x=\"" &&
+                    tag.find("fill=\"" + t->activation_fill) == std::string::npos)
+                    continue;
+                EXPECT_GE(contrast(*parse_color(stroke), *parse_color(t->background)), 3.0) << tag;
+            }
+            EXPECT_TRUE(seen);
+        }
+    }
 }

@@ -14,8 +14,8 @@ using namespace mermaid::state;
 
 namespace {
 
-using test::must_parse;
 using test::lay_out;
+using test::must_parse;
 
 const StateDiagram& diagram(const ParseResult& r) {
     return dynamic_cast<const StateDiagram&>(*r.diagram);
@@ -140,10 +140,12 @@ TEST(StateParser, DeclarationsNotesAndStyles) {
 
 TEST(StateParser, RejectsWhatTheGrammarDoesNotAllow) {
     const test::ErrorCase cases[] = {
-        {"stateDiagram-v2\nstate A {\n[*] --> B", 2, 1},       // never closed
-        {"stateDiagram-v2\n}", 2, 1},                          // nothing to close
-        {"stateDiagram-v2\n--", 2, 1},                         // region outside composite
-        {"stateDiagram-v2\nA --> B!", 2, 7},                   // not a state name
+        {"stateDiagram-v2\nstate A {\n[*] --> B", 2, 1}, // never closed
+        {"stateDiagram-v2\n}", 2, 1},                    // nothing to close
+        {"stateDiagram-v2\n--", 2, 1},                   // region outside composite
+        {"stateDiagram-v2\nA --> B!", 2, 7},             // not a state name
+        {"stateDiagram-v2\nIdle -> Running", 2, 6, "written with -->"},
+        {"stateDiagram-v2\nIdle ==> Running", 2, 6, "written with -->"},
         {"stateDiagram-v2\nstate X <<loop>>", 2, 9},           // no such kind
         {"stateDiagram-v2\nnote over A : x", 2, 6},            // only left of / right of
         {"stateDiagram-v2\nnote left of A\ntext", 2, 1},       // never ended
@@ -276,4 +278,19 @@ TEST(StateLayout, RandomCompositesWithLabelsLayOutSoundly) {
         auto l = lay_out(r);
         EXPECT_EQ(check_layout(diagram(r), dynamic_cast<const StateLayout&>(*l)), "");
     }
+}
+
+TEST(StateSvg, ClassDefWeightAndSlantReachTheText) {
+    auto r = parse("stateDiagram-v2\nclassDef loud font-weight:bold,font-style:italic\n"
+                   "Alarm --> Quiet\nclass Alarm loud");
+    ASSERT_TRUE(r) << describe(r.error);
+    auto l = layout(*r.diagram, LayoutConfig{}, Theme::modern());
+    std::string svg = render_svg(*l, Theme::modern());
+    size_t alarm = svg.find(">Alarm<"), quiet = svg.find(">Quiet<");
+    ASSERT_NE(alarm, std::string::npos);
+    std::string tag = svg.substr(svg.rfind("<text", alarm), alarm - svg.rfind("<text", alarm));
+    EXPECT_NE(tag.find("font-weight=\"bold\""), std::string::npos) << tag;
+    EXPECT_NE(tag.find("font-style=\"italic\""), std::string::npos) << tag;
+    std::string plain = svg.substr(svg.rfind("<text", quiet), quiet - svg.rfind("<text", quiet));
+    EXPECT_EQ(plain.find("font-style"), std::string::npos) << plain;
 }

@@ -124,3 +124,77 @@ TEST(TextMeasure, WidthsComeFromTheFontTable) {
     EXPECT_EQ(text::wrap("one two three", 14, text::width("one two", 14)),
               (std::vector<std::string>{"one two", "three"}));
 }
+
+TEST(TextMeasure, EmojiTakeTheColourFontsWidthOnceEach) {
+    const double em = 14, one = text::width("\xF0\x9F\x9A\x80", em); // rocket
+    EXPECT_NEAR(one, 1.245 * em, 0.01);
+    struct Case {
+        const char* text;
+        const char* what;
+    } cases[] = {
+        {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", "family"},
+        {"\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7", "flag"},
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD", "thumbs up with a skin tone"},
+        {"\xE2\x9D\xA4\xEF\xB8\x8F", "heart with a variation selector"},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(text::width(c.text, em), one, 0.01) << c.what;
+    // Two flags are two glyphs.
+    EXPECT_NEAR(text::width("\xF0\x9F\x87\xB9\xF0\x9F\x87\xB7\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA", em),
+                2 * one, 0.01);
+}
+
+TEST(MarkdownStrings, EmphasisIsDrawnInEveryFamilyThatTakesThem) {
+    struct Case {
+        const char* source;
+    } cases[] = {
+        {"flowchart LR\nA[\"`**Bold** and _italic_`\"] --> B"},
+        {"flowchart LR\nA --> |\"`**Bold** and _italic_`\"| B"},
+        {"flowchart LR\nsubgraph S[\"`**Bold** and _italic_`\"]\nA\nend"},
+        {"mindmap\n  root[\"`**Bold** and _italic_`\"]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        auto r = parse(c.source);
+        ASSERT_TRUE(r) << describe(r.error);
+        auto l = layout(*r.diagram, LayoutConfig{}, Theme::modern());
+        ASSERT_TRUE(l);
+        std::string svg = render_svg(*l, Theme::modern());
+        EXPECT_NE(svg.find("<tspan font-weight=\"bold\">Bold</tspan>"), std::string::npos) << svg;
+        EXPECT_NE(svg.find("<tspan font-style=\"italic\">italic</tspan>"), std::string::npos);
+        EXPECT_EQ(svg.find("\xEE\x80"), std::string::npos); // no marker reaches the picture
+    }
+}
+
+TEST(MarkdownStrings, BoldIsMeasuredBoldAndCarriedOverWrappedLines) {
+    std::string bold = std::string(text::kBold) + "Wide words" + std::string(text::kBold);
+    EXPECT_DOUBLE_EQ(text::width(bold, 14), text::width("Wide words", 14, true));
+    auto lines = text::wrap(std::string(text::kBold) + "one two three four", 14,
+                            text::width("one two", 14, true) + 1);
+    ASSERT_GE(lines.size(), 2u);
+    for (const std::string& line : lines)
+        EXPECT_EQ(line.substr(0, text::kBold.size()), text::kBold) << line;
+    // snake_case stays text.
+    auto r = parse("flowchart LR\nA[\"`my_var_name`\"]");
+    ASSERT_TRUE(r);
+    auto l = layout(*r.diagram, LayoutConfig{}, Theme::modern());
+    EXPECT_NE(render_svg(*l, Theme::modern()).find(">my_var_name<"), std::string::npos);
+}
+
+TEST(EmojiPictures, EmojiAreDrawnAsTheColourFontsPictures) {
+    // QtSvg cannot draw colour glyphs: each emoji becomes an embedded PNG beside the text.
+    auto r = parse("flowchart LR\nA[\"\xF0\x9F\x9A\x80 Launch\"] --> "
+                   "B[\"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7 "
+                   "Family\"]");
+    ASSERT_TRUE(r) << describe(r.error);
+    auto l = layout(*r.diagram, LayoutConfig{}, Theme::modern());
+    std::string svg = render_svg(*l, Theme::modern());
+    EXPECT_EQ(test::check_svg(svg), "");
+    size_t images = 0;
+    for (size_t at = svg.find("<image"); at != std::string::npos; at = svg.find("<image", at + 1))
+        ++images;
+    EXPECT_EQ(images, 2u); // the joined family is one picture
+    EXPECT_NE(svg.find("xlink:href=\"data:image/png;base64,iVBORw0KGgo"), std::string::npos);
+    EXPECT_NE(svg.find("> Launch</text>"), std::string::npos);
+    EXPECT_EQ(svg.find("\xF0\x9F\x9A\x80"), std::string::npos);
+}

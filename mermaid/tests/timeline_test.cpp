@@ -1,7 +1,7 @@
 // Timelines: the grammar, where periods and events go, and the SVG.
 #include "checks.h"
-#include "fixtures.h"
 #include "common/source.h"
+#include "fixtures.h"
 #include "timeline/model.h"
 
 #include <gtest/gtest.h>
@@ -48,10 +48,25 @@ TEST(TimelineParser, ReadsPeriodsEventsAndSections) {
     EXPECT_EQ(t.periods[3].section, 1u);
 }
 
+TEST(TimelineParser, ColonsWithoutASpaceAfterThemAreEventText) {
+    auto r = parse("timeline\n  Release day : deployed at 08:55 : rolled back at 09:10:30\n"
+                   "    : ratio 3:1\n  Later");
+    ASSERT_TRUE(r) << describe(r.error);
+    const timeline::Timeline& t = as_timeline(r);
+    ASSERT_EQ(t.periods.size(), 2u);
+    EXPECT_EQ(t.periods[0].name, "Release day");
+    EXPECT_EQ(
+        t.periods[0].events,
+        (std::vector<std::string>{"deployed at 08:55", "rolled back at 09:10:30", "ratio 3:1"}));
+}
+
 TEST(TimelineParser, RejectsStrayEvents) {
     const test::ErrorCase cases[] = {
         {"timeline\n  : lonely event", 2, 3},
-        {"timeline\n  2020 : a :: b", 2, 13},
+        {"timeline\n  2020 : a : : b", 2, 13},
+        // A period ends at its first colon, which must be followed by a space.
+        {"timeline\n  09:12 : Alert fires", 2, 5},
+        {"timeline\n  2020 :Launch", 2, 8},
         {"timeline sideways\n  2020", 1, 10},
         {"timeline\n  section a: b", 2, 12},
     };

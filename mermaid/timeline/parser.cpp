@@ -8,16 +8,27 @@
 namespace mermaid::timeline {
 namespace {
 
-// Splits "a : b : c" at colons; the pieces are trimmed.
-std::vector<std::string_view> split_colons(std::string_view s) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    while (true) {
-        size_t colon = s.find(':', start);
-        parts.push_back(trim_spaces(s.substr(
-            start, colon == std::string_view::npos ? std::string_view::npos : colon - start)));
-        if (colon == std::string_view::npos) break;
-        start = colon + 1;
+// Whether the colon at `i` separates events: one followed by white space or ending the
+// line. Any other colon is text ("deployed at 08:55").
+bool separates(std::string_view s, size_t i) {
+    return s[i] == ':' && (i + 1 == s.size() || s[i + 1] == ' ' || s[i + 1] == '\t');
+}
+
+struct Piece {
+    std::string_view text; // trimmed
+    size_t offset;         // of the colon before it, or 0 for the first piece
+};
+
+// Splits "period : event : event" at its separating colons. The period runs to the first
+// colon; pieces after it start at a separating colon each.
+std::vector<Piece> split_events(std::string_view s, size_t first_colon) {
+    std::vector<Piece> parts{{trim_spaces(s.substr(0, first_colon)), 0}};
+    if (first_colon == std::string_view::npos) return parts;
+    size_t start = first_colon;
+    for (size_t i = first_colon + 1; i <= s.size(); ++i) {
+        if (i < s.size() && !separates(s, i)) continue;
+        parts.push_back({trim_spaces(s.substr(start + 1, i - start - 1)), start});
+        start = i;
     }
     return parts;
 }
@@ -54,24 +65,25 @@ ParseResult parse(const Source& source) {
             chart->sections.emplace_back(name);
             continue;
         }
-        std::vector<std::string_view> parts = split_colons(t);
+        size_t first_colon = t.find(':');
+        if (first_colon != std::string_view::npos && !separates(t, first_colon))
+            return fail(line.offset + first_colon,
+                        "a time period cannot contain \":\"; the \":\" after a period must be "
+                        "followed by a space");
+        std::vector<Piece> parts = split_events(t, first_colon);
         if (t[0] == ':') {
             if (chart->periods.empty())
                 return fail(line.offset, "an event needs a time period before it");
         } else {
             Period p;
-            p.name = flowchart::decode_label(parts[0], false);
+            p.name = flowchart::decode_label(parts[0].text, false);
             p.section = chart->sections.empty() ? kNoSection : chart->sections.size() - 1;
             chart->periods.push_back(std::move(p));
         }
         for (size_t k = 1; k < parts.size(); ++k) {
-            if (parts[k].empty()) {
-                size_t at = 0;
-                for (size_t n = 0, pos = 0; n < k; ++n)
-                    at = pos = t.find(':', pos) + 1;
-                return fail(line.offset + at, "the event is empty");
-            }
-            chart->periods.back().events.push_back(flowchart::decode_label(parts[k], false));
+            if (parts[k].text.empty())
+                return fail(line.offset + parts[k].offset + 1, "the event is empty");
+            chart->periods.back().events.push_back(flowchart::decode_label(parts[k].text, false));
         }
     }
     result.diagram = std::move(chart);

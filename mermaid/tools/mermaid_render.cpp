@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     }
     auto laid = mermaid::layout(*parsed.diagram, mermaid::LayoutConfig{}, light);
     if (!laid) {
-        std::cerr << input << ": layout failed\n";
+        std::cerr << input << ": " << mermaid::last_layout_error() << "\n";
         return 1;
     }
     std::string svg = mermaid::render_svg(*laid, theme);

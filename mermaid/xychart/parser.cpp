@@ -179,7 +179,7 @@ ParseResult parse(const Source& source) {
             chart->series.push_back(std::move(s));
             continue;
         }
-        return fail(line.offset, "expected title, x-axis, y-axis, bar or line");
+        return fail(line.offset, unknown_word(t) + "expected title, x-axis, y-axis, bar or line");
     }
     result.diagram = std::move(chart);
     return result;

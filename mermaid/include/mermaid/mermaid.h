@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace mermaid {
 
@@ -38,6 +40,10 @@ public:
     virtual std::string_view family() const = 0;
     virtual std::unique_ptr<Layout> layout(const LayoutConfig& config,
                                            const Theme& theme) const = 0;
+
+    // Colours the diagram's configuration sets (themeVariables), as (name, "#rrggbb");
+    // render_svg applies them over the theme it is given.
+    std::vector<std::pair<std::string, std::string>> theme_variables;
 };
 
 // A diagram with every position fixed, ready to draw.
@@ -47,6 +53,8 @@ public:
     virtual double width() const = 0;
     virtual double height() const = 0;
     virtual std::string svg(const Theme& theme) const = 0;
+
+    std::vector<std::pair<std::string, std::string>> theme_variables; // from the diagram
 };
 
 struct ParseResult {
@@ -62,6 +70,10 @@ ParseResult parse(std::string_view source);
 // Lays the diagram out; null when it cannot be laid out.
 std::unique_ptr<Layout> layout(const Diagram& diagram, const LayoutConfig& config,
                                const Theme& theme);
+
+// Why the last layout() on this thread returned null, for people: e.g. that the graph
+// takes longer to lay out than the time limit allows. Empty after a success.
+std::string last_layout_error();
 
 // The SVG document of a layout. It starts with the opening <svg> tag, which carries
 // width, height and viewBox.
