@@ -68,7 +68,8 @@ install(CODE "
   if(NOT EXISTS \"\${CMAKE_INSTALL_PREFIX}/bundle.json\")
     set(service \"${SORBAK_GENERATED_DIR}/dbus/com.wrenfold.sorbak.service\")
     file(WRITE \"\${service}\" \"[D-BUS Service]\\nName=com.wrenfold.sorbak\\nExec=\${CMAKE_INSTALL_PREFIX}/bin/sorbak --dbus-activated\\n\")
-    file(INSTALL \"\${service}\" DESTINATION \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/share/dbus-1/services\")
+    # file(INSTALL) puts DESTDIR in front of the destination itself.
+    file(INSTALL \"\${service}\" DESTINATION \"\${CMAKE_INSTALL_PREFIX}/share/dbus-1/services\")
   endif()
 ")
 
