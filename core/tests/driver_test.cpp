@@ -47,6 +47,32 @@ TEST(Utf16Len, CountsCodeUnits) {
     EXPECT_EQ(utf16_len(faces), 10000u);
 }
 
+TEST(Utf8Validity, SequencesAtEveryOffsetAroundTheSixteenByteWindows) {
+    // ASCII is skipped sixteen bytes at a time in vector builds and byte by byte otherwise:
+    // a sequence must be judged the same wherever it falls, at a window's edge, split by it,
+    // or cut short by the end of the text.
+    struct Case {
+        std::string_view bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"\xC3\xA9", true},          {"\xE2\x82\xAC", true},     {"\xF0\x9F\x98\x80", true},
+        {"\xC3", false},              {"\xE2\x82", false},         {"\xF0\x9F\x98", false},
+        {"\x80", false},              {"\xBF", false},              {"\xC0\xAF", false},
+        {"\xE0\x80\xAF", false},     {"\xED\xA0\x80", false},     {"\xF4\x90\x80\x80", false},
+        {"\xF5\x80\x80\x80", false}, {"\xFF", false},              {"\xC3\x28", false},
+    };
+    for (const Case& c : cases) {
+        for (size_t before = 0; before <= 40; ++before) {
+            for (size_t after : {0, 1, 15, 16, 17}) {
+                const std::string s =
+                    std::string(before, 'a') + std::string(c.bytes) + std::string(after, 'z');
+                ASSERT_EQ(is_valid_utf8(s), c.valid) << "before " << before << " after " << after;
+            }
+        }
+    }
+}
+
 TEST(Driver, EmptyFileIsTheMetaLineAlone) {
     Document doc = md("");
     EXPECT_EQ(doc.text, "0 kelime · 1 dk okuma\n");

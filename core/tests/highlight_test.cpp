@@ -489,16 +489,19 @@ TEST(HighlightTokenize, SymbolsBeyondAsciiOnlyShiftOffsets) {
 }
 
 // The tokenizer passes over code by bit masks computed 64 bytes at a time, with AVX2 where the
-// processor has it and SSE2 elsewhere. Both must give exactly the classes of the grammar's
-// table for every byte value at every position in a block, or rule starts would be skipped.
+// processor has it, SSE2 elsewhere, and byte by byte in builds without vector routines. Each
+// must give exactly the classes of the grammar's table for every byte value at every position
+// in a block, or rule starts would be skipped.
 TEST(HighlightTokenize, ScanMasksMatchTheClassTableEitherWay) {
     constexpr uint8_t rule_starts = highlight::k_line | highlight::k_block | highlight::k_quote |
                                     highlight::k_digit | highlight::k_word_start |
                                     highlight::k_non_ascii;
-    std::vector<bool> ways = {false};
-    if (highlight::wide_scan_available()) ways.push_back(true);
+    using highlight::ScanWay;
+    std::vector<ScanWay> ways;
+    for (ScanWay way : {ScanWay::bytewise, ScanWay::sse2, ScanWay::avx2})
+        if (highlight::scan_way_available(way)) ways.push_back(way);
     for (const Grammar& g : highlight::grammars()) {
-        for (bool wide : ways) {
+        for (ScanWay way : ways) {
             // Every byte value lands on every position of a block once over the rotations.
             for (int rotation = 0; rotation < 64; ++rotation) {
                 for (int quarter = 0; quarter < 4; ++quarter) {
@@ -514,8 +517,11 @@ TEST(HighlightTokenize, ScanMasksMatchTheClassTableEitherWay) {
                         if (cls & rule_starts) expected.start |= bit;
                         if (b >= 0x80) expected.high |= bit;
                     }
-                    const highlight::ScanMasks got = highlight::scan_masks(g, block, wide);
-                    const std::string where = std::string(g.name) + (wide ? " avx2" : " sse2") +
+                    const highlight::ScanMasks got = highlight::scan_masks(g, block, way);
+                    const char* way_name = way == ScanWay::avx2   ? " avx2"
+                                           : way == ScanWay::sse2 ? " sse2"
+                                                                  : " bytewise";
+                    const std::string where = std::string(g.name) + way_name +
                                               " quarter " + std::to_string(quarter) + " rotation " +
                                               std::to_string(rotation);
                     ASSERT_EQ(got.word, expected.word) << where;

@@ -31,14 +31,17 @@ constexpr std::array<uint8_t, 256> kByteKinds = [] {
 size_t count_words(std::string_view text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
+    size_t words = 0;
+    bool in_word = false;
+    size_t i = 0;
+#if SORBAK_HAVE_SSE2
     const __m128i ones = _mm_set1_epi8(-1), space = _mm_set1_epi8(' ');
     const __m128i tab = _mm_set1_epi8('\t'), four = _mm_set1_epi8(4);
     const __m128i wide[] = {_mm_set1_epi8(char(0xC2)), _mm_set1_epi8(char(0xE1)),
                             _mm_set1_epi8(char(0xE2)), _mm_set1_epi8(char(0xE3))};
-    size_t words = 0;
-    bool in_word = false;
-    size_t i = 0;
+#endif
     while (i < n) {
+#if SORBAK_HAVE_SSE2
         // Sixteen bytes at a time: a word starts at every non-blank byte whose predecessor is
         // blank. Bytes of characters beyond ASCII are never blank unless they start with C2,
         // E1, E2 or E3; a window holding one of those is read character by character below.
@@ -86,6 +89,9 @@ size_t count_words(std::string_view text) {
         if (i > first) in_word = (_mm_movemask_epi8(solid_before) & 0x8000) != 0;
         // Character by character through the window that stopped the loop.
         const size_t stop = std::min(n, i + 16);
+#else
+        const size_t stop = n; // character by character throughout
+#endif
         while (i < stop) {
             const uint8_t kind = kByteKinds[p[i]];
             bool blank = kind == 1;

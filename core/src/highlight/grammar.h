@@ -79,16 +79,18 @@ VectorClasses vector_classes(const std::array<uint8_t, 256>& classes);
 
 // What the tokenizer scans by, for 64 bytes of code: bit k of word is set when bytes[k]
 // continues a word, of start when a rule may start there, of high when it is from 0x80 up.
-// (Which rule starts there, the tokenizer reads from Grammar::classes.) There are two ways to
-// compute them, with AVX2 (`wide`, only on processors that have it) and with SSE2; the
-// tokenizer uses the best one the processor has, and tests hold both to Grammar::classes.
+// (Which rule starts there, the tokenizer reads from Grammar::classes.) There are three ways to
+// compute them: byte by byte (everywhere), with SSE2 and with AVX2 (only in builds with the
+// vector routines, AVX2 only on processors that have it); the tokenizer uses the best one it
+// has, and tests hold each available one to Grammar::classes.
 struct ScanMasks {
     uint64_t word = 0;
     uint64_t start = 0;
     uint64_t high = 0;
 };
-bool wide_scan_available();
-ScanMasks scan_masks(const Grammar& grammar, const unsigned char (&bytes)[64], bool wide);
+enum class ScanWay { bytewise, sse2, avx2 };
+bool scan_way_available(ScanWay way);
+ScanMasks scan_masks(const Grammar& grammar, const unsigned char (&bytes)[64], ScanWay way);
 
 // A token: offsets and length in UTF-16 code units from the first character of the code.
 struct CodeToken {

@@ -8,8 +8,11 @@
 // comments and strings are scanned byte by byte; only words and the character before a "#" or a
 // digit are decoded.
 #include "highlight/grammar.h"
+#include "ir/simd.h"
 
+#if SORBAK_HAVE_SSE2
 #include <immintrin.h>
+#endif
 #include <unicode/uchar.h>
 
 #include <algorithm>
@@ -256,7 +259,45 @@ constexpr bool shared_word_byte(int b) {
            b == '_';
 }
 
+// Bit k of other[b] is set when byte 64 * b + k does not continue a word (the tokenizer looks
+// for the end of words), of start[b] when a rule may start there, of high[b] when it is from
+// 0x80 up.
+struct MaskArrays {
+    uint64_t* other;
+    uint64_t* start;
+    uint64_t* high;
+};
 
+// Classifies bytes[0, 64 * blocks) into masks[0, blocks), a byte at a time from the rows of
+// the byte sets; the vector versions below give the same masks faster.
+// Returns whether any of the bytes is from 0x80 up.
+[[maybe_unused]] bool classify_scalar(const unsigned char* p, size_t blocks,
+                                      const VectorClasses& vc, MaskArrays masks) {
+    uint64_t any = 0;
+    for (size_t b = 0; b < blocks; ++b, p += 64) {
+        uint64_t word = 0, start = 0, high = 0;
+        for (unsigned k = 0; k < 64; ++k) {
+            const unsigned byte = p[k];
+            const uint64_t bit = uint64_t{1} << k;
+            if (byte >= 0x80) {
+                // Never inside a word, always where a rule may start.
+                start |= bit;
+                high |= bit;
+                continue;
+            }
+            const unsigned column = byte >> 4, row = byte & 15;
+            if ((vc.word_rows[row] >> column) & 1) word |= bit;
+            if ((vc.start_rows[row] >> column) & 1) start |= bit;
+        }
+        masks.other[b] = ~word;
+        masks.start[b] = start;
+        masks.high[b] = high;
+        any |= high;
+    }
+    return any != 0;
+}
+
+#if SORBAK_HAVE_SSE2
 [[gnu::always_inline]] inline __m128i splat(const VectorClasses::Splat& s) {
     return _mm_load_si128(reinterpret_cast<const __m128i*>(s.bytes));
 }
@@ -287,15 +328,6 @@ constexpr bool shared_word_byte(int b) {
     return static_cast<unsigned>(_mm_movemask_epi8(v)); // the bytes from 0x80 up
 }
 
-// Bit k of other[b] is set when byte 64 * b + k does not continue a word (the tokenizer looks
-// for the end of words), of start[b] when a rule may start there, of high[b] when it is from
-// 0x80 up.
-struct MaskArrays {
-    uint64_t* other;
-    uint64_t* start;
-    uint64_t* high;
-};
-
 // Classifies bytes[0, 64 * blocks) into masks[0, blocks).
 // Returns whether any of the bytes is from 0x80 up.
 bool classify_sse2(const unsigned char* p, size_t blocks, const VectorClasses& vc,
@@ -318,7 +350,9 @@ bool classify_sse2(const unsigned char* p, size_t blocks, const VectorClasses& v
     }
     return any != 0;
 }
+#endif
 
+#if SORBAK_HAVE_AVX2_DISPATCH
 // The masks of 32 bytes, as they appear in MaskArrays, and the bytes from 0x80 up.
 struct Masks32 {
     uint32_t other, start, high;
@@ -364,17 +398,25 @@ classify32_avx2(const unsigned char* q, __m256i word_rows, __m256i start_rows) {
     }
     return any != 0;
 }
+#endif
 
 using Classify = bool (*)(const unsigned char*, size_t, const VectorClasses&, MaskArrays);
 
 // Chosen once for the processor: AVX2 where it exists, SSE2 (which every x86-64 has) elsewhere.
-// Asked on first use, after the processor's features have surely been read.
+// Asked on first use, after the processor's features have surely been read. Builds without
+// the vector routines classify byte by byte.
 Classify classify_best() {
+#if SORBAK_HAVE_AVX2_DISPATCH
     static const Classify best = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") ? classify_avx2 : classify_sse2;
     }();
     return best;
+#elif SORBAK_HAVE_SSE2
+    return classify_sse2;
+#else
+    return classify_scalar;
+#endif
 }
 
 // Where the tokenizer reads each block of the code (see MaskBuffer).
@@ -443,6 +485,7 @@ private:
 // The first position at or after j that holds a, b or c, or n.
 inline size_t find_any(const unsigned char* bytes, size_t n, size_t j, unsigned char a,
                        unsigned char b, unsigned char c) {
+#if SORBAK_HAVE_SSE2
     const __m128i va = _mm_set1_epi8(static_cast<char>(a));
     const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
     const __m128i vc = _mm_set1_epi8(static_cast<char>(c));
@@ -453,6 +496,7 @@ inline size_t find_any(const unsigned char* bytes, size_t n, size_t j, unsigned 
         if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit)))
             return j + static_cast<size_t>(__builtin_ctz(mask));
     }
+#endif
     for (; j < n; ++j)
         if (bytes[j] == a || bytes[j] == b || bytes[j] == c) return j;
     return n;
@@ -842,15 +886,33 @@ VectorClasses vector_classes(const std::array<uint8_t, 256>& classes) {
     return vc;
 }
 
-bool wide_scan_available() {
-    return classify_best() == classify_avx2;
+bool scan_way_available(ScanWay way) {
+    switch (way) {
+    case ScanWay::bytewise:
+        return true;
+    case ScanWay::sse2:
+        return SORBAK_HAVE_SSE2;
+    case ScanWay::avx2:
+#if SORBAK_HAVE_AVX2_DISPATCH
+        return classify_best() == classify_avx2;
+#else
+        return false;
+#endif
+    }
+    return false;
 }
 
-ScanMasks scan_masks(const Grammar& grammar, const unsigned char (&bytes)[64], bool wide) {
-    if (wide && !wide_scan_available()) std::abort();
+ScanMasks scan_masks(const Grammar& grammar, const unsigned char (&bytes)[64], ScanWay way) {
+    if (!scan_way_available(way)) std::abort();
+    Classify classify = classify_scalar;
+#if SORBAK_HAVE_SSE2
+    if (way == ScanWay::sse2) classify = classify_sse2;
+#endif
+#if SORBAK_HAVE_AVX2_DISPATCH
+    if (way == ScanWay::avx2) classify = classify_avx2;
+#endif
     ScanMasks m;
-    (wide ? classify_avx2 : classify_sse2)(bytes, 1, grammar.vectors,
-                                           {&m.word, &m.start, &m.high});
+    classify(bytes, 1, grammar.vectors, {&m.word, &m.start, &m.high});
     m.word = ~m.word; // the classification keeps the bytes outside words
     return m;
 }

@@ -97,6 +97,7 @@ bool is_valid_utf8(std::string_view s) {
     const size_t n = s.size();
     size_t i = 0;
     while (i < n) {
+#if SORBAK_HAVE_SSE2
         // Sixteen ASCII bytes at a time (most Markdown is ASCII), up to the next byte that
         // starts a longer character.
         while (i + 16 <= n) {
@@ -108,6 +109,7 @@ bool is_valid_utf8(std::string_view s) {
             i += size_t(__builtin_ctz(unsigned(high)));
             break;
         }
+#endif
         if (i >= n) break;
         if (p[i] < 0x80) {
             ++i;
@@ -124,10 +126,12 @@ uint32_t utf16_len_long(std::string_view s) {
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const size_t n = s.size();
     // Every byte counts one unit, minus continuation bytes (10xxxxxx), plus one for each
-    // 4-byte lead (11110xxx and up). Per-lane counters are summed before they can overflow.
+    // 4-byte lead (11110xxx and up).
+    size_t units = 0, i = 0;
+#if SORBAK_HAVE_SSE2
+    // Sixteen bytes at a time; per-lane counters are summed before they can overflow.
     const __m128i top_two = _mm_set1_epi8(char(0xC0)), top_one = _mm_set1_epi8(char(0x80));
     const __m128i four_lead = _mm_set1_epi8(char(0xF0));
-    size_t units = 0, i = 0;
     while (i + 16 <= n) {
         const size_t start = i;
         __m128i continuations = _mm_setzero_si128(), fours = _mm_setzero_si128();
@@ -139,6 +143,7 @@ uint32_t utf16_len_long(std::string_view s) {
         }
         units += (i - start) - lane_sum(continuations) + lane_sum(fours);
     }
+#endif
     for (; i < n; ++i) units += size_t((p[i] & 0xC0) != 0x80) + size_t(p[i] >= 0xF0);
     return uint32_t(units);
 }
