@@ -1,5 +1,12 @@
 // Picks the diagram family from the source's first keyword. New families add a row.
 #include "common/source.h"
+#include "cynefin/model.h"
+#include "venn/model.h"
+#include "ishikawa/model.h"
+#include "treeview/model.h"
+#include "eventmodeling/model.h"
+#include "wardley/model.h"
+#include "railroad/model.h"
 #include "class/model.h"
 #include "er/model.h"
 #include "flowchart/model.h"
@@ -10,6 +17,10 @@
 #include "mindmap/model.h"
 #include "pie/model.h"
 #include "quadrant/model.h"
+#include "radar/model.h"
+#include "requirement/model.h"
+#include "sankey/model.h"
+#include "treemap/model.h"
 #include "timeline/model.h"
 #include "xychart/model.h"
 #include "sequence/model.h"
@@ -26,6 +37,10 @@ struct Family {
 constexpr Family kFamilies[] = {
     {{"flowchart", "graph", "flowchart-elk"}, &flowchart::parse},
     {{"pie"}, &pie::parse},
+    {{"radar-beta", "radar-beta:"}, &radar::parse},
+    {{"requirementDiagram"}, &requirement::parse},
+    {{"sankey-beta", "sankey"}, &sankey::parse},
+    {{"treemap-beta", "treemap"}, &treemap::parse},
     {{"sequenceDiagram"}, &sequence::parse},
     {{"classDiagram", "classDiagram-v2"}, &classdiagram::parse},
     {{"stateDiagram", "stateDiagram-v2"}, &state::parse},
@@ -37,6 +52,14 @@ constexpr Family kFamilies[] = {
     {{"gantt"}, &gantt::parse},
     {{"gitGraph", "gitGraph:"}, &gitgraph::parse},
     {{"mindmap"}, &mindmap::parse},
+    {{"cynefin-beta"}, &cynefin::parse},
+    {{"venn-beta"}, &venn::parse},
+    {{"ishikawa-beta", "ishikawa"}, &ishikawa::parse},
+    {{"treeView-beta"}, &treeview::parse},
+    {{"eventmodeling"}, &eventmodeling::parse},
+    {{"wardley-beta"}, &wardley::parse},
+    {{"railroad-beta", "railroad-ebnf-beta", "railroad-abnf-beta"}, &railroad::parse},
+    {{"railroad-peg-beta"}, &railroad::parse},
 };
 
 } // namespace
