@@ -13,7 +13,6 @@ QString libraries() {
         QStringLiteral("Qt %1").arg(QString::fromLatin1(qVersion())),
         QStringLiteral("ICU " SORBAK_ICU_VERSION),
         QStringLiteral("Graphviz " SORBAK_GRAPHVIZ_VERSION),
-        QStringLiteral("cmark-gfm " SORBAK_CMARK_GFM_VERSION),
         QStringLiteral("libsodium " SORBAK_SODIUM_VERSION),
         QStringLiteral("libarchive " SORBAK_ARCHIVE_VERSION),
     };

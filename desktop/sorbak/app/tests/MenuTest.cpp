@@ -77,8 +77,8 @@ TEST(MainMenu, AboutShowsVersionLicenceAndLibraries) {
     const QString text = box->text();
     EXPECT_TRUE(text.contains("Sorbak " SORBAK_VERSION)) << text.toStdString();
     EXPECT_TRUE(text.contains("Tüm hakları saklıdır.")) << text.toStdString();
-    for (const char* library : {"Qt 6\\.", "ICU \\d+", "Graphviz \\d+", "cmark-gfm \\d+",
-                                "libsodium \\d+", "libarchive \\d+"}) {
+    for (const char* library :
+         {"Qt 6\\.", "ICU \\d+", "Graphviz \\d+", "libsodium \\d+", "libarchive \\d+"}) {
         EXPECT_TRUE(text.contains(QRegularExpression(library))) << library;
     }
     // The menu does not wait for the box; closing it frees it.
