@@ -3,8 +3,10 @@
 #include "AppBus.h"
 #include "AppLog.h"
 #include "BundleFiles.h"
+#include "DesktopRecentFiles.h"
 #include "DocumentWindow.h"
 #include "FilePath.h"
+#include "RecentFiles.h"
 #include "StatusMenu.h"
 #include "SystemSetup.h"
 #include "Telemetry.h"
@@ -17,6 +19,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QIcon>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
@@ -50,6 +53,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
             QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
         };
     }
+    if (options_.desktopRecentFile.isEmpty())
+        options_.desktopRecentFile = DesktopRecentFiles::defaultFile();
     if (options_.relaunchProgram.isEmpty())
         options_.relaunchProgram = options_.appDir + QStringLiteral("/bin/sorbak");
     // Qt would also count dialogs and alerts as last windows (a file dialog closing before
@@ -177,6 +182,8 @@ void AppDelegate::open(const QByteArray& path) {
     }
 
     window->content().show(*data, FilePath::toUrl(key));
+    RecentFiles(options_.settingsFile).add(key);
+    DesktopRecentFiles::add(options_.desktopRecentFile, key);
     if (usage_) usage_->show(QStringLiteral("/viewer"), QStringLiteral("Görüntüleyici"));
     if (window->isMinimized()) window->showNormal();
     window->show();
@@ -205,6 +212,10 @@ DocumentWindow* AppDelegate::makeWindow(const QByteArray& key) {
     connect(window, &DocumentWindow::closed, this, &AppDelegate::windowClosed);
     connect(window, &DocumentWindow::openRequested, this, &AppDelegate::openDocument);
     connect(window, &DocumentWindow::quitRequested, this, &AppDelegate::quit);
+    connect(window, &DocumentWindow::filesDropped, this,
+            qOverload<const QList<QByteArray>&>(&AppDelegate::openAll));
+    QMenu* recent = window->menu().recent;
+    connect(recent, &QMenu::aboutToShow, this, [this, recent] { fillRecentMenu(recent); });
     windows_.emplace_back(key, window);
     return window;
 }
@@ -276,6 +287,21 @@ void AppDelegate::openDocument() {
     choosing_ = false;
     openAll(chosen);
     quitIfIdleWithoutTray();
+}
+
+void AppDelegate::fillRecentMenu(QMenu* menu) {
+    menu->clear();
+    const QList<QByteArray> paths = RecentFiles(options_.settingsFile).existing();
+    for (const QByteArray& path : paths) {
+        // The whole path: files of one name in different folders stay apart.
+        QAction* item = menu->addAction(FilePath::display(path));
+        connect(item, &QAction::triggered, this, [this, path] { open(path); });
+    }
+    if (!paths.isEmpty()) menu->addSeparator();
+    QAction* clear = menu->addAction(QStringLiteral("Listeyi Temizle"));
+    clear->setEnabled(!paths.isEmpty());
+    connect(clear, &QAction::triggered, this,
+            [this] { RecentFiles(options_.settingsFile).clear(); });
 }
 
 void AppDelegate::quitIfIdleWithoutTray() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class DocumentWindow;
+class QMenu;
 class QSystemTrayIcon;
 class StatusMenu;
 class Telemetry;
@@ -35,7 +36,9 @@ public:
         QString appDir;                     // the installed bundle (the updater's appURL)
         QString programDir;                 // where this program runs from (its bin/)
         QString configHome;                 // the user's XDG configuration directory
-        QString relaunchProgram;            // what a relaunch starts (appDir/bin/sorbak)
+        // The desktop's recently-used list; empty means $XDG_DATA_HOME/recently-used.xbel.
+        QString desktopRecentFile;
+        QString relaunchProgram; // what a relaunch starts (appDir/bin/sorbak)
         // Shows the unreadable-file alert (the file's path for people, and the sentence that
         // says why); the default is a modal message box.
         std::function<void(const QString& path, const QString& message)> alert;
@@ -99,6 +102,8 @@ private:
     void createTrayIcon();
     void setUpOnce();
     void quitIfIdleWithoutTray();
+    // Lists the recent files that still exist, then "Listeyi Temizle".
+    void fillRecentMenu(QMenu* menu);
 
     Options options_;
     std::unique_ptr<Telemetry> telemetry_;

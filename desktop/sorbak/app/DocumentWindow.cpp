@@ -1,9 +1,15 @@
 #include "DocumentWindow.h"
 
+#include "AboutBox.h"
+#include "DroppedFiles.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMetaMethod>
 #include <QWindow>
 
@@ -11,6 +17,9 @@ DocumentWindow::DocumentWindow(std::unique_ptr<DocumentContent> content, QWidget
     : QMainWindow(parent), content_(std::move(content)) {
     setCentralWidget(content_->widget());
     menu_ = MainMenu::build(menuBar());
+    // The read-only document view refuses drops, which then come up to the window.
+    setAcceptDrops(true);
+    connect(menu_.about, &QAction::triggered, this, [this] { AboutBox::make(this)->open(); });
     connect(menu_.quit, &QAction::triggered, this, &DocumentWindow::quitRequested);
     connect(menu_.open, &QAction::triggered, this, &DocumentWindow::openRequested);
     connect(menu_.close, &QAction::triggered, this, &QWidget::close);
@@ -64,4 +73,29 @@ void DocumentWindow::closeEvent(QCloseEvent* event) {
 void DocumentWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) emit activated(this);
+}
+
+void DocumentWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (DroppedFiles::hasLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void DocumentWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (DroppedFiles::hasLocalFiles(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void DocumentWindow::dropEvent(QDropEvent* event) {
+    const QList<QByteArray> paths = DroppedFiles::toOpen(event->mimeData());
+    event->acceptProposedAction();
+    // Opened once the drop has finished: an alert for a file that cannot be read must not keep
+    // the program the files came from waiting.
+    if (!paths.isEmpty()) {
+        QMetaObject::invokeMethod(
+            this, [this, paths] { emit filesDropped(paths); }, Qt::QueuedConnection);
+    }
 }

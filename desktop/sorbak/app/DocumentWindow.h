@@ -3,6 +3,8 @@
 #include "DocumentContent.h"
 #include "MainMenu.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QMainWindow>
 
 #include <memory>
@@ -26,6 +28,8 @@ signals:
     void activated(DocumentWindow* window);
     void closed(DocumentWindow* window);
     void openRequested();
+    // Text files dropped on the window, to be opened as from the open dialog.
+    void filesDropped(const QList<QByteArray>& paths);
     void quitRequested();
 
 protected:
@@ -33,6 +37,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // Edit commands go to the focused field when it can take them (the find bar's text),

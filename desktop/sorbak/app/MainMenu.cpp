@@ -20,12 +20,15 @@ QAction* addItem(QMenu* menu, const QString& title, const QKeySequence& shortcut
 MainMenu MainMenu::build(QMenuBar* bar) {
     MainMenu menu;
     QMenu* app = bar->addMenu(QStringLiteral("Sorbak"));
+    menu.about = app->addAction(QStringLiteral("Sorbak Hakkında"));
+    menu.about->setMenuRole(QAction::NoRole);
     menu.quit = addItem(app, QStringLiteral("Sorbak'tan Çık"), QKeySequence(Qt::CTRL | Qt::Key_Q));
     // Qt would otherwise move an item it takes for "quit" into a platform menu elsewhere.
     menu.quit->setMenuRole(QAction::NoRole);
 
     QMenu* file = bar->addMenu(QStringLiteral("Dosya"));
     menu.open = addItem(file, QStringLiteral("Aç…"), QKeySequence(Qt::CTRL | Qt::Key_O));
+    menu.recent = file->addMenu(QStringLiteral("Son Açılanlar"));
     menu.close = addItem(file, QStringLiteral("Kapat"), QKeySequence(Qt::CTRL | Qt::Key_W));
 
     QMenu* edit = bar->addMenu(QStringLiteral("Düzen"));

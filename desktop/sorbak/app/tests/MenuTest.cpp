@@ -5,12 +5,16 @@
 #include "TestEnvironment.h"
 #include "UsageTracker.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -31,8 +35,10 @@ TEST(MainMenu, HasTheTitlesShortcutsAndFindTags) {
     FakeContent::Log log;
     DocumentWindow window(std::make_unique<FakeContent>(&log));
     const QList<Item> expected = {
+        {"Sorbak", "Sorbak Hakkında", QKeySequence(), 0},
         {"Sorbak", "Sorbak'tan Çık", QKeySequence("Ctrl+Q"), 0},
         {"Dosya", "Aç…", QKeySequence("Ctrl+O"), 0},
+        {"Dosya", "Son Açılanlar", QKeySequence(), 0},
         {"Dosya", "Kapat", QKeySequence("Ctrl+W"), 0},
         {"Düzen", "Kopyala", QKeySequence("Ctrl+C"), 0},
         {"Düzen", "Tümünü Seç", QKeySequence("Ctrl+A"), 0},
@@ -56,6 +62,29 @@ TEST(MainMenu, HasTheTitlesShortcutsAndFindTags) {
         EXPECT_EQ(actual[i].shortcut, expected[i].shortcut) << expected[i].title.toStdString();
         EXPECT_EQ(actual[i].tag, expected[i].tag) << expected[i].title.toStdString();
     }
+}
+
+TEST(MainMenu, AboutShowsVersionLicenceAndLibraries) {
+    FakeContent::Log log;
+    DocumentWindow window(std::make_unique<FakeContent>(&log));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.menu().about->trigger();
+    QPointer<QMessageBox> box = window.findChild<QMessageBox*>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowTitle(), "Sorbak Hakkında");
+    const QString text = box->text();
+    EXPECT_TRUE(text.contains("Sorbak " SORBAK_VERSION)) << text.toStdString();
+    EXPECT_TRUE(text.contains("Tüm hakları saklıdır.")) << text.toStdString();
+    for (const char* library :
+         {"Qt 6\\.", "ICU \\d+", "Graphviz \\d+", "libsodium \\d+", "libarchive \\d+"}) {
+        EXPECT_TRUE(text.contains(QRegularExpression(library))) << library;
+    }
+    // The menu does not wait for the box; closing it frees it.
+    box->button(QMessageBox::Ok)->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(box.isNull());
 }
 
 TEST(MainMenu, ShortcutsReachTheDocumentOfTheirWindow) {
