@@ -797,7 +797,7 @@ private:
             if (stop == Stop::End) fail(at, "Ortam kapatılmadı: \\end{" + env + "} eksik");
             fail(stop_pos_, "Ortamın içinde beklenmedik komut");
         }
-        std::size_t end_at = i_;
+        std::size_t end_at = stop_pos_;
         std::string closing = read_word("\\end");
         if (closing != env) fail(end_at, "\\begin{" + env + "} ile \\end{" + closing + "} uyuşmuyor");
         // A trailing \\ leaves an empty last row: drop it, as LaTeX does.
