@@ -90,6 +90,10 @@ std::shared_ptr<const Font> Font::load(const std::string& path, std::string* err
     for (int c = 0; c <= HB_OT_MATH_CONSTANT_RADICAL_DEGREE_BOTTOM_RAISE_PERCENT; ++c)
         font->constants_[c] =
             hb_ot_math_get_constant(font->font_, static_cast<hb_ot_math_constant_t>(c));
+    font->glyph_count_ = hb_face_get_glyph_count(font->face_);
+    font->metrics_.resize(font->glyph_count_);
+    font->measured_.reset(new std::atomic<bool>[font->glyph_count_]);
+    for (unsigned g = 0; g < font->glyph_count_; ++g) font->measured_[g].store(false);
     loaded.emplace(path, font);
     return font;
 }
@@ -100,6 +104,17 @@ uint32_t Font::glyph(char32_t cp) const {
 }
 
 GlyphMetrics Font::metrics(uint32_t glyph) const {
+    if (glyph >= glyph_count_) return measure(glyph);
+    if (measured_[glyph].load(std::memory_order_acquire)) return metrics_[glyph];
+    std::lock_guard lock(metrics_mutex_);
+    if (!measured_[glyph].load(std::memory_order_relaxed)) {
+        metrics_[glyph] = measure(glyph);
+        measured_[glyph].store(true, std::memory_order_release);
+    }
+    return metrics_[glyph];
+}
+
+GlyphMetrics Font::measure(uint32_t glyph) const {
     GlyphMetrics m;
     m.advance = hb_font_get_glyph_h_advance(font_, glyph);
     hb_glyph_extents_t ext{};

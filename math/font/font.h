@@ -5,6 +5,7 @@
 #include <hb-ot.h>
 #include <hb.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -67,6 +68,13 @@ private:
     hb_font_t* font_ = nullptr;
     double upem_ = 1000;
     double constants_[HB_OT_MATH_CONSTANT_RADICAL_DEGREE_BOTTOM_RAISE_PERCENT + 1] = {};
+    GlyphMetrics measure(uint32_t glyph) const;
+    // Glyph metrics are asked for often and cost a CFF interpretation each: computed once,
+    // then read without a lock (the flag is set after the value is written).
+    mutable std::mutex metrics_mutex_;
+    mutable std::vector<GlyphMetrics> metrics_;
+    mutable std::unique_ptr<std::atomic<bool>[]> measured_;
+    unsigned glyph_count_ = 0;
     mutable std::mutex outline_mutex_;
     mutable std::unordered_map<uint32_t, std::vector<PathOp>> outlines_;
 };

@@ -11,13 +11,19 @@ namespace {
 // Numbers with at most two decimals, without trailing zeros: small files, exact enough at
 // any zoom a reader uses (a hundredth of a pixel).
 void num(std::string& out, double v) {
-    double r = std::round(v * 100) / 100;
-    if (r == 0) r = 0; // no "-0"
-    char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, r, std::chars_format::fixed, 2);
-    char* end = res.ptr;
-    while (end > buf && end[-1] == '0') --end;
-    if (end > buf && end[-1] == '.') --end;
+    long long hundredths = std::llround(v * 100);
+    if (hundredths < 0) {
+        out.push_back('-');
+        hundredths = -hundredths;
+    }
+    char buf[24];
+    char* end = std::to_chars(buf, buf + sizeof buf, hundredths / 100).ptr;
+    int frac = static_cast<int>(hundredths % 100);
+    if (frac) {
+        *end++ = '.';
+        *end++ = static_cast<char>('0' + frac / 10);
+        if (frac % 10) *end++ = static_cast<char>('0' + frac % 10);
+    }
     out.append(buf, end);
 }
 
