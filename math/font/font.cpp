@@ -103,6 +103,32 @@ uint32_t Font::glyph(char32_t cp) const {
     return hb_font_get_nominal_glyph(font_, cp, &g) ? g : 0;
 }
 
+uint32_t Font::script_glyph(char32_t cp, int level) const {
+    const uint64_t key = (uint64_t(cp) << 2) | uint64_t(level);
+    {
+        std::lock_guard lock(script_mutex_);
+        if (auto it = script_glyphs_.find(key); it != script_glyphs_.end()) return it->second;
+    }
+    uint32_t result = glyph(cp);
+    if (result) {
+        hb_buffer_t* buf = hb_buffer_create();
+        hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t*>(&cp), 1, 0, 1);
+        hb_buffer_set_direction(buf, HB_DIRECTION_LTR);
+        hb_buffer_set_script(buf, HB_SCRIPT_COMMON);
+        hb_buffer_guess_segment_properties(buf);
+        hb_feature_t ssty = {HB_TAG('s', 's', 't', 'y'), static_cast<uint32_t>(level), 0,
+                             static_cast<unsigned>(-1)};
+        hb_shape(font_, buf, &ssty, 1);
+        unsigned int count = 0;
+        hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buf, &count);
+        if (count == 1 && info[0].codepoint) result = info[0].codepoint;
+        hb_buffer_destroy(buf);
+    }
+    std::lock_guard lock(script_mutex_);
+    script_glyphs_.emplace(key, result);
+    return result;
+}
+
 GlyphMetrics Font::metrics(uint32_t glyph) const {
     if (glyph >= glyph_count_) return measure(glyph);
     if (measured_[glyph].load(std::memory_order_acquire)) return metrics_[glyph];

@@ -53,6 +53,9 @@ public:
     double units_per_em() const { return upem_; }
     double constant(hb_ot_math_constant_t c) const { return constants_[c]; }
     uint32_t glyph(char32_t cp) const; // 0 when the font has none
+    // The glyph for `cp` in script (level 1) or script-script (level 2) size: the font's
+    // 'ssty' forms, drawn for small sizes like TeX's optical sizes. Cached.
+    uint32_t script_glyph(char32_t cp, int level) const;
     GlyphMetrics metrics(uint32_t glyph) const;
     bool extended_shape(uint32_t glyph) const;
     std::vector<Variant> variants(uint32_t glyph, bool vertical) const;
@@ -75,6 +78,8 @@ private:
     mutable std::vector<GlyphMetrics> metrics_;
     mutable std::unique_ptr<std::atomic<bool>[]> measured_;
     unsigned glyph_count_ = 0;
+    mutable std::mutex script_mutex_;
+    mutable std::unordered_map<uint64_t, uint32_t> script_glyphs_;
     mutable std::mutex outline_mutex_;
     mutable std::unordered_map<uint32_t, std::vector<PathOp>> outlines_;
 };

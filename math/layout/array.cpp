@@ -36,7 +36,9 @@ Box Engine::array(const Node& n, Style style, uint32_t color) {
     std::vector<Box> cells;
     cells.reserve(n.parts.size());
     std::vector<double> col_w(n.cols, 0), row_h(n.rows, 0), row_d(n.rows, 0);
-    const double strut_h = 0.7 * 1.2 * e, strut_d = 0.3 * 1.2 * e;
+    // Rows are at least a strut tall (12pt on a 10pt font); cases stretch that by 1.2.
+    const double stretch = n.array == ArrayKind::Cases ? 1.2 : 1.0;
+    const double strut_h = 0.7 * 1.2 * stretch * e, strut_d = 0.3 * 1.2 * stretch * e;
     for (int r = 0; r < n.rows; ++r)
         for (int k = 0; k < n.cols; ++k) {
             const List& src = n.parts[r * n.cols + k];
@@ -100,12 +102,9 @@ Box Engine::array(const Node& n, Style style, uint32_t color) {
         }
     }
 
-    if (!n.cp && !n.cp2) {
-        if (n.array == ArrayKind::Matrix || n.array == ArrayKind::Cases) return grid;
-        return grid;
-    }
-    // Delimited matrices and cases: TeX's null delimiter space stands in for a missing side,
-    // and a thin space keeps the cells off the delimiter.
+    if (!n.cp && !n.cp2) return grid;
+    // Delimited matrices and cases sit right against their delimiters, as amsmath sets them;
+    // TeX's null delimiter space stands in for a missing side.
     auto side = [&](char32_t cp) {
         if (!cp) {
             Box null;
@@ -115,10 +114,7 @@ Box Engine::array(const Node& n, Style style, uint32_t color) {
         return delimiter_around(cp, grid.h, grid.d, style, color, n.pos);
     };
     Box l = side(n.cp), r = side(n.cp2);
-    Box pad;
-    pad.w = n.array == ArrayKind::Cases ? 0.167 * e : 0.1 * e;
-    Box pad2 = pad;
-    return hbox({std::move(l), std::move(pad), std::move(grid), std::move(pad2), std::move(r)});
+    return hbox({std::move(l), std::move(grid), std::move(r)});
 }
 
 } // namespace math::layout

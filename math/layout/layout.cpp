@@ -52,7 +52,7 @@ Box Engine::glyph_id(uint32_t id, Style style, uint32_t color) {
 }
 
 Box Engine::glyph(char32_t cp, Style style, uint32_t color, std::size_t pos) {
-    uint32_t id = font_.glyph(cp);
+    uint32_t id = style.level >= 2 ? font_.script_glyph(cp, style.level - 1) : font_.glyph(cp);
     if (!id) {
         char hex[16];
         std::snprintf(hex, sizeof hex, "U+%04X", static_cast<unsigned>(cp));
@@ -178,7 +178,8 @@ Item Engine::atom(const Node& n, Style style, uint32_t color) {
     case Kind::LeftRight: it.box = left_right(n, style, color); break;
     case Kind::Delim: {
         static constexpr double kSizes[] = {0, 1.2, 1.8, 2.4, 3.0};
-        double size = kSizes[std::clamp(n.level, 1, 4)] * em(style);
+        // Like TeX's \big: a delimiter that covers 90.1% of the nominal size.
+        double size = kSizes[std::clamp(n.level, 1, 4)] * em(style) * 0.901;
         it.box = n.cp ? delimiter(n.cp, size, style, color, n.pos)
                       : rule(0.12 * em(style), 0, 0, color);
         if (!n.cp) it.box.type = Box::Type::List;

@@ -2,6 +2,7 @@
 #include "layout/engine.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace math::layout {
 
@@ -57,7 +58,21 @@ Box Engine::delimiter(char32_t cp, double size, Style style, uint32_t color, std
     double s = scale(style);
     Box box;
     bool found = false;
-    for (const font::Variant& v : font_.variants(base, true)) {
+    // Latin Modern Math offers finer steps (1.1, 1.45, 2.1 em …) than the classic sizes
+    // TeX's delimiters come in (1.2, 1.8, 2.4, 3 em). Readers know TeX's look, so the steps
+    // in between are skipped when the font has the classic ones.
+    std::vector<font::Variant> variants = font_.variants(base, true);
+    const double em_units = font_.units_per_em();
+    auto classic = [&](const font::Variant& v) {
+        for (double k : {1.0, 1.2, 1.8, 2.4, 3.0})
+            if (std::abs(v.advance - k * em_units) <= 0.02 * em_units) return true;
+        return false;
+    };
+    if (std::count_if(variants.begin(), variants.end(), classic) >= 4)
+        variants.erase(std::remove_if(variants.begin() + 1, variants.end(),
+                                      [&](const font::Variant& v) { return !classic(v); }),
+                       variants.end());
+    for (const font::Variant& v : variants) {
         box = glyph_id(v.glyph, style, color);
         found = true;
         if (v.advance * s >= size) break;

@@ -19,6 +19,8 @@ struct Failure {
 
 constexpr std::size_t kMaxCells = 4096;
 
+Symbol rel(char32_t c) { return {c, Class::Rel}; }
+
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Why parse_list returned.
@@ -243,40 +245,40 @@ private:
         (sup ? base->has_sup : base->has_sub) = true;
     }
 
+    // The math font's prime is drawn raised at full size, so x' is x followed by a prime
+    // inside one nucleus ({x′}^2 for x'^2). After a subscript, the primes join the
+    // superscript instead.
     void attach_prime(List& list) {
         std::size_t at = i_;
         std::size_t count = 0;
         while (i_ < src_.size() && src_[i_] == '\'') ++i_, ++count;
-        if (list.empty() || list.back().kind != Kind::Scripts) {
-            Node s;
-            s.kind = Kind::Scripts;
-            s.pos = at;
-            s.parts.resize(3);
-            if (!list.empty() && list.back().kind != Kind::StyleSwitch &&
-                list.back().kind != Kind::ColorSwitch) {
-                s.cls = list.back().cls;
-                s.pos = list.back().pos;
-                s.parts[0].push_back(std::move(list.back()));
-                list.pop_back();
-            } else {
-                Node empty;
-                empty.kind = Kind::Group;
-                empty.parts.resize(1);
-                s.parts[0].push_back(std::move(empty));
-            }
-            list.push_back(std::move(s));
-        } else if (list.back().has_sup) {
-            fail(at, "Çift üst simge: parantezle ayırın");
-        }
-        Node& s = list.back();
-        for (std::size_t k = 0; k < count; ++k) {
+        auto prime = [&](std::size_t k) {
             Node p;
             p.kind = Kind::Symbol;
             p.cp = 0x2032;
             p.pos = at + k;
-            s.parts[2].push_back(std::move(p));
+            return p;
+        };
+        if (!list.empty() && list.back().kind == Kind::Scripts) {
+            Node& s = list.back();
+            if (s.has_sup) fail(at, "Çift üst simge: parantezle ayırın");
+            for (std::size_t k = 0; k < count; ++k) s.parts[2].push_back(prime(k));
+            s.has_sup = true;
+            return;
         }
-        s.has_sup = true;
+        Node g;
+        g.kind = Kind::Group;
+        g.pos = at;
+        g.parts.resize(1);
+        if (!list.empty() && list.back().kind != Kind::StyleSwitch &&
+            list.back().kind != Kind::ColorSwitch) {
+            g.pos = list.back().pos;
+            g.cls = list.back().cls;
+            g.parts[0].push_back(std::move(list.back()));
+            list.pop_back();
+        }
+        for (std::size_t k = 0; k < count; ++k) g.parts[0].push_back(prime(k));
+        list.push_back(std::move(g));
     }
 
     List parse_list(int depth, Stop& stop) {
@@ -623,6 +625,20 @@ private:
                 }
             }
             fail(save, "\\not bu simgeyle kullanılamaz");
+        }
+        if (name == "iff" || name == "implies" || name == "impliedby") {
+            // Long arrows with a thick space on each side, as LaTeX defines them.
+            Node sp;
+            sp.kind = Kind::Space;
+            sp.amount = 5;
+            sp.pos = at;
+            list.push_back(sp);
+            list.push_back(make_symbol(rel(name == "iff"       ? 0x27FA
+                                           : name == "implies" ? 0x27F9
+                                                               : 0x27F8),
+                                       at));
+            list.push_back(sp);
+            return;
         }
         if (name == "bmod") {
             n.kind = Kind::OpName;

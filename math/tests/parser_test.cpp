@@ -96,9 +96,18 @@ TEST(MathParser, ScriptsAttachToTheAtomBeforeThem) {
     EXPECT_TRUE(l[0].has_sub && l[0].has_sup);
     EXPECT_EQ(l[1].cls, Class::Bin);
     EXPECT_EQ(l[2].kind, Kind::Scripts); // an empty group carries the prescript
-    EXPECT_EQ(l[3].kind, Kind::Scripts);
-    ASSERT_EQ(l[3].parts[2].size(), 2u); // two primes as one superscript
-    EXPECT_EQ(l[3].parts[2][0].cp, U'\u2032');
+    // Primes join the letter's nucleus, drawn raised by the font; after a subscript they
+    // become the superscript.
+    ASSERT_EQ(l[3].kind, Kind::Group);
+    ASSERT_EQ(l[3].parts[0].size(), 3u);
+    EXPECT_EQ(l[3].parts[0][1].cp, U'\u2032');
+    List sub = parsed("x_1'");
+    ASSERT_EQ(sub[0].kind, Kind::Scripts);
+    EXPECT_TRUE(sub[0].has_sup);
+    EXPECT_EQ(sub[0].parts[2][0].cp, U'\u2032');
+    List sup = parsed("f'^2");
+    ASSERT_EQ(sup[0].kind, Kind::Scripts);
+    EXPECT_EQ(sup[0].parts[0][0].kind, Kind::Group);
     EXPECT_EQ(l[4].parts[0][0].limits, 1);
     EXPECT_EQ(l[4].parts[0][0].kind, Kind::BigOp);
 }
