@@ -20,13 +20,15 @@ std::string aligned20() {
 }
 
 void BM_TypesetInline(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(math::typeset(kInline));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(math::typeset(kInline));
 }
 BENCHMARK(BM_TypesetInline)->Unit(benchmark::kMicrosecond);
 
 void BM_TypesetAligned20(benchmark::State& state) {
     std::string s = aligned20();
-    for (auto _ : state) benchmark::DoNotOptimize(math::typeset(s, {.display = true}));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(math::typeset(s, {.display = true}));
 }
 BENCHMARK(BM_TypesetAligned20)->Unit(benchmark::kMicrosecond);
 

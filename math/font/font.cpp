@@ -24,8 +24,8 @@ hb_draw_funcs_t* path_funcs() {
             nullptr, nullptr);
         hb_draw_funcs_set_quadratic_to_func(
             f,
-            [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x,
-               float y, void*) {
+            [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float cx, float cy, float x, float y,
+               void*) {
                 static_cast<std::vector<PathOp>*>(data)->push_back({'Q', cx, cy, x, y, 0, 0});
             },
             nullptr, nullptr);
@@ -33,8 +33,7 @@ hb_draw_funcs_t* path_funcs() {
             f,
             [](hb_draw_funcs_t*, void* data, hb_draw_state_t*, float c1x, float c1y, float c2x,
                float c2y, float x, float y, void*) {
-                static_cast<std::vector<PathOp>*>(data)->push_back(
-                    {'C', c1x, c1y, c2x, c2y, x, y});
+                static_cast<std::vector<PathOp>*>(data)->push_back({'C', c1x, c1y, c2x, c2y, x, y});
             },
             nullptr, nullptr);
         hb_draw_funcs_set_close_path_func(
@@ -93,7 +92,8 @@ std::shared_ptr<const Font> Font::load(const std::string& path, std::string* err
     font->glyph_count_ = hb_face_get_glyph_count(font->face_);
     font->metrics_.resize(font->glyph_count_);
     font->measured_.reset(new std::atomic<bool>[font->glyph_count_]);
-    for (unsigned g = 0; g < font->glyph_count_; ++g) font->measured_[g].store(false);
+    for (unsigned g = 0; g < font->glyph_count_; ++g)
+        font->measured_[g].store(false);
     loaded.emplace(path, font);
     return font;
 }
@@ -166,7 +166,8 @@ std::vector<Variant> Font::variants(uint32_t glyph, bool vertical) const {
     hb_ot_math_get_glyph_variants(font_, glyph, dir, 0, &count, buf);
     std::vector<Variant> out;
     out.reserve(count);
-    for (unsigned i = 0; i < count; ++i) out.push_back({buf[i].glyph, double(buf[i].advance)});
+    for (unsigned i = 0; i < count; ++i)
+        out.push_back({buf[i].glyph, double(buf[i].advance)});
     return out;
 }
 
@@ -187,8 +188,8 @@ std::vector<Part> Font::assembly(uint32_t glyph, bool vertical, double* italic) 
 }
 
 double Font::min_connector_overlap(bool vertical) const {
-    return hb_ot_math_get_min_connector_overlap(font_, vertical ? HB_DIRECTION_BTT
-                                                               : HB_DIRECTION_LTR);
+    return hb_ot_math_get_min_connector_overlap(font_,
+                                                vertical ? HB_DIRECTION_BTT : HB_DIRECTION_LTR);
 }
 
 const std::vector<PathOp>& Font::outline(uint32_t glyph) const {

@@ -17,9 +17,9 @@ namespace math::font {
 
 struct GlyphMetrics {
     double advance = 0;
-    double height = 0; // above the baseline
-    double depth = 0;  // below the baseline
-    double italic = 0; // italic correction
+    double height = 0;     // above the baseline
+    double depth = 0;      // below the baseline
+    double italic = 0;     // italic correction
     double top_accent = 0; // horizontal attachment point for accents
 };
 

@@ -55,9 +55,12 @@ Box Engine::array(const Node& n, Style style, uint32_t color) {
     // Space between columns.
     auto gap_after = [&](int k) {
         switch (n.array) {
-        case ArrayKind::Aligned: return k % 2 == 0 ? 0.0 : 2 * e;
-        case ArrayKind::Cases: return 1.0 * e;
-        default: return 1.0 * e;
+        case ArrayKind::Aligned:
+            return k % 2 == 0 ? 0.0 : 2 * e;
+        case ArrayKind::Cases:
+            return 1.0 * e;
+        default:
+            return 1.0 * e;
         }
     };
     const double row_gap = equations ? 0.3 * e : 0;
@@ -70,7 +73,8 @@ Box Engine::array(const Node& n, Style style, uint32_t color) {
     double width = x + (n.array == ArrayKind::Array ? 0.5 * e : 0);
 
     double total = 0;
-    for (int r = 0; r < n.rows; ++r) total += row_h[r] + row_d[r] + (r ? row_gap : 0);
+    for (int r = 0; r < n.rows; ++r)
+        total += row_h[r] + row_d[r] + (r ? row_gap : 0);
     // Centre the block on the axis.
     double top = total / 2 + axis(style);
     Box grid;
@@ -94,9 +98,12 @@ Box Engine::array(const Node& n, Style style, uint32_t color) {
     for (int k = 0; k <= n.cols; ++k) {
         for (int m = 0; m < rules_before[k]; ++m) {
             double rx;
-            if (k == 0) rx = 0;
-            else if (k == n.cols) rx = width - t;
-            else rx = (col_x[k - 1] + col_w[k - 1] + col_x[k]) / 2 - t / 2;
+            if (k == 0)
+                rx = 0;
+            else if (k == n.cols)
+                rx = width - t;
+            else
+                rx = (col_x[k - 1] + col_w[k - 1] + col_x[k]) / 2 - t / 2;
             rx += (k == n.cols ? -1 : 1) * m * 3 * t;
             grid.add(rx, -top, rule(t, total, 0, color));
         }

@@ -20,7 +20,7 @@ struct Box {
     double scale = 1;           // Glyph: size factor; Stroke: line thickness
     double italic = 0;          // italic correction of a glyph at its scale
     uint32_t color = kTextColor;
-    std::vector<Child> kids;    // List only
+    std::vector<Child> kids; // List only
 
     void add(double x, double y, Box box);
 };
@@ -30,6 +30,8 @@ struct Box::Child {
     Box box;
 };
 
-inline void Box::add(double x, double y, Box box) { kids.push_back({x, y, std::move(box)}); }
+inline void Box::add(double x, double y, Box box) {
+    kids.push_back({x, y, std::move(box)});
+}
 
 } // namespace math::layout

@@ -31,8 +31,9 @@ Box hbox(std::vector<Box> boxes) {
 
 double Engine::scale(Style s) const {
     if (s.level <= 1) return 1;
-    double percent = font_.constant(s.level == 2 ? HB_OT_MATH_CONSTANT_SCRIPT_PERCENT_SCALE_DOWN
-                                                 : HB_OT_MATH_CONSTANT_SCRIPT_SCRIPT_PERCENT_SCALE_DOWN);
+    double percent =
+        font_.constant(s.level == 2 ? HB_OT_MATH_CONSTANT_SCRIPT_PERCENT_SCALE_DOWN
+                                    : HB_OT_MATH_CONSTANT_SCRIPT_SCRIPT_PERCENT_SCALE_DOWN);
     return percent > 0 ? percent / 100 : (s.level == 2 ? 0.7 : 0.5);
 }
 
@@ -76,8 +77,12 @@ std::vector<Item> Engine::items(const List& list, Style style, uint32_t color) {
     out.reserve(list.size());
     for (const Node& n : list) {
         switch (n.kind) {
-        case Kind::StyleSwitch: style = {n.level, style.cramped}; continue;
-        case Kind::ColorSwitch: color = n.color; continue;
+        case Kind::StyleSwitch:
+            style = {n.level, style.cramped};
+            continue;
+        case Kind::ColorSwitch:
+            color = n.color;
+            continue;
         case Kind::Space: {
             Item it;
             it.spacing = false;
@@ -95,7 +100,8 @@ std::vector<Item> Engine::items(const List& list, Style style, uint32_t color) {
             out.push_back(std::move(it));
             continue;
         }
-        default: break;
+        default:
+            break;
         }
         Item it = atom(n, style, color);
         out.push_back(std::move(it));
@@ -169,24 +175,41 @@ Item Engine::atom(const Node& n, Style style, uint32_t color) {
         it.box.w += it.box.italic;
         break;
     }
-    case Kind::BigOp: it.box = big_op(n, style, color); break;
-    case Kind::OpName: it.box = op_name(n, style, color); break;
-    case Kind::Group: it.box = list(n.parts[0], style, color); break;
-    case Kind::Scripts: return scripts(n, style, color);
-    case Kind::Frac: it.box = fraction(n, style, color); break;
-    case Kind::Sqrt: it.box = radical(n, style, color); break;
-    case Kind::LeftRight: it.box = left_right(n, style, color); break;
+    case Kind::BigOp:
+        it.box = big_op(n, style, color);
+        break;
+    case Kind::OpName:
+        it.box = op_name(n, style, color);
+        break;
+    case Kind::Group:
+        it.box = list(n.parts[0], style, color);
+        break;
+    case Kind::Scripts:
+        return scripts(n, style, color);
+    case Kind::Frac:
+        it.box = fraction(n, style, color);
+        break;
+    case Kind::Sqrt:
+        it.box = radical(n, style, color);
+        break;
+    case Kind::LeftRight:
+        it.box = left_right(n, style, color);
+        break;
     case Kind::Delim: {
         static constexpr double kSizes[] = {0, 1.2, 1.8, 2.4, 3.0};
         // Like TeX's \big: a delimiter that covers 90.1% of the nominal size.
         double size = kSizes[std::clamp(n.level, 1, 4)] * em(style) * 0.901;
-        it.box = n.cp ? delimiter(n.cp, size, style, color, n.pos)
-                      : rule(0.12 * em(style), 0, 0, color);
+        it.box =
+            n.cp ? delimiter(n.cp, size, style, color, n.pos) : rule(0.12 * em(style), 0, 0, color);
         if (!n.cp) it.box.type = Box::Type::List;
         break;
     }
-    case Kind::Accent: it.box = accent(n, style, color); break;
-    case Kind::OverUnder: it.box = over_under(n, style, color); break;
+    case Kind::Accent:
+        it.box = accent(n, style, color);
+        break;
+    case Kind::OverUnder:
+        it.box = over_under(n, style, color);
+        break;
     case Kind::Stack: {
         Box base = list(n.parts[0], style, color);
         Box small = list(n.parts[1], n.flag ? style.sup() : style.sub(), color);
@@ -194,9 +217,15 @@ Item Engine::atom(const Node& n, Style style, uint32_t color) {
                         : limits(std::move(base), nullptr, &small, 0, style);
         break;
     }
-    case Kind::Text: it.box = text(n, style, color); break;
-    case Kind::Array: it.box = array(n, style, color); break;
-    case Kind::Color: it.box = list(n.parts[0], style, n.color); break;
+    case Kind::Text:
+        it.box = text(n, style, color);
+        break;
+    case Kind::Array:
+        it.box = array(n, style, color);
+        break;
+    case Kind::Color:
+        it.box = list(n.parts[0], style, n.color);
+        break;
     case Kind::Boxed: {
         Box body = list(n.parts[0], style, color);
         double pad = 0.3 * em(style), t = 0.04 * em(style);
@@ -242,7 +271,8 @@ Item Engine::atom(const Node& n, Style style, uint32_t color) {
         it.box.d = body.d;
         break;
     }
-    default: break;
+    default:
+        break;
     }
     return it;
 }
@@ -308,22 +338,29 @@ Box Engine::fraction(const Node& n, Style style, uint32_t color) {
     double t = n.flag ? c(HB_OT_MATH_CONSTANT_FRACTION_RULE_THICKNESS, style) : 0;
     if (n.flag) {
         up = c(display ? HB_OT_MATH_CONSTANT_FRACTION_NUMERATOR_DISPLAY_STYLE_SHIFT_UP
-                       : HB_OT_MATH_CONSTANT_FRACTION_NUMERATOR_SHIFT_UP, style);
+                       : HB_OT_MATH_CONSTANT_FRACTION_NUMERATOR_SHIFT_UP,
+               style);
         down = c(display ? HB_OT_MATH_CONSTANT_FRACTION_DENOMINATOR_DISPLAY_STYLE_SHIFT_DOWN
-                         : HB_OT_MATH_CONSTANT_FRACTION_DENOMINATOR_SHIFT_DOWN, style);
+                         : HB_OT_MATH_CONSTANT_FRACTION_DENOMINATOR_SHIFT_DOWN,
+                 style);
         double gap_num = c(display ? HB_OT_MATH_CONSTANT_FRACTION_NUM_DISPLAY_STYLE_GAP_MIN
-                                   : HB_OT_MATH_CONSTANT_FRACTION_NUMERATOR_GAP_MIN, style);
+                                   : HB_OT_MATH_CONSTANT_FRACTION_NUMERATOR_GAP_MIN,
+                           style);
         double gap_den = c(display ? HB_OT_MATH_CONSTANT_FRACTION_DENOM_DISPLAY_STYLE_GAP_MIN
-                                   : HB_OT_MATH_CONSTANT_FRACTION_DENOMINATOR_GAP_MIN, style);
+                                   : HB_OT_MATH_CONSTANT_FRACTION_DENOMINATOR_GAP_MIN,
+                           style);
         up = std::max(up, ax + t / 2 + gap_num + num.d);
         down = std::max(down, den.h + gap_den - ax + t / 2);
     } else {
         up = c(display ? HB_OT_MATH_CONSTANT_STACK_TOP_DISPLAY_STYLE_SHIFT_UP
-                       : HB_OT_MATH_CONSTANT_STACK_TOP_SHIFT_UP, style);
+                       : HB_OT_MATH_CONSTANT_STACK_TOP_SHIFT_UP,
+               style);
         down = c(display ? HB_OT_MATH_CONSTANT_STACK_BOTTOM_DISPLAY_STYLE_SHIFT_DOWN
-                         : HB_OT_MATH_CONSTANT_STACK_BOTTOM_SHIFT_DOWN, style);
+                         : HB_OT_MATH_CONSTANT_STACK_BOTTOM_SHIFT_DOWN,
+                 style);
         double gap = c(display ? HB_OT_MATH_CONSTANT_STACK_DISPLAY_STYLE_GAP_MIN
-                               : HB_OT_MATH_CONSTANT_STACK_GAP_MIN, style);
+                               : HB_OT_MATH_CONSTANT_STACK_GAP_MIN,
+                       style);
         double have = (up - num.d) - (den.h - down);
         if (have < gap) {
             up += (gap - have) / 2;
@@ -344,8 +381,7 @@ Box Engine::fraction(const Node& n, Style style, uint32_t color) {
     if (!n.cp) return f;
 
     // \binom: parentheses of TeX's delim1/delim2 size, or larger if the stack needs it.
-    double size = std::max(display ? 2.39 * em(style) : 1.01 * em(style),
-                           0.0);
+    double size = std::max(display ? 2.39 * em(style) : 1.01 * em(style), 0.0);
     Box l = delimiter(n.cp, std::max(size, 0.0), style, color, n.pos);
     Box r = delimiter(n.cp2, std::max(size, 0.0), style, color, n.pos);
     if (l.h + l.d < f.h + f.d) {
@@ -359,7 +395,8 @@ Box Engine::radical(const Node& n, Style style, uint32_t color) {
     Box body = list(n.parts[0], style.crampt(), color);
     double t = c(HB_OT_MATH_CONSTANT_RADICAL_RULE_THICKNESS, style);
     double gap = c(style.level == 0 ? HB_OT_MATH_CONSTANT_RADICAL_DISPLAY_STYLE_VERTICAL_GAP
-                                    : HB_OT_MATH_CONSTANT_RADICAL_VERTICAL_GAP, style);
+                                    : HB_OT_MATH_CONSTANT_RADICAL_VERTICAL_GAP,
+                   style);
     double extra = c(HB_OT_MATH_CONSTANT_RADICAL_EXTRA_ASCENDER, style);
     double need = body.h + body.d + gap + t;
     // Pick the surd by height, then centre the spare room between the body and the rule.
@@ -413,8 +450,8 @@ Box Engine::accent(const Node& n, Style style, uint32_t color) {
         base_attach = font_.metrics(g).top_accent * scale(style);
     }
     const bool arrow = n.cp >= 0x2190 && n.cp <= 0x21FF;
-    Box acc = n.flag ? horizontal(n.cp, base.w, style, color, n.pos)
-                     : glyph(n.cp, style, color, n.pos);
+    Box acc =
+        n.flag ? horizontal(n.cp, base.w, style, color, n.pos) : glyph(n.cp, style, color, n.pos);
     double acc_attach = acc.w / 2;
     if (acc.type == Box::Type::Glyph && !arrow && !n.flag)
         acc_attach = font_.metrics(acc.glyph).top_accent * scale(style);

@@ -50,8 +50,8 @@ Item Engine::scripts(const Node& n, Style style, uint32_t color) {
     if (base.kind == Kind::OverUnder && base.cp) want_limits = base.limits != 2;
     if (is_op && want_limits) {
         double italic = nuc.box.italic;
-        out.box = limits(std::move(nuc.box), n.has_sup ? &sup : nullptr,
-                         n.has_sub ? &sub : nullptr, italic, style);
+        out.box = limits(std::move(nuc.box), n.has_sup ? &sup : nullptr, n.has_sub ? &sub : nullptr,
+                         italic, style);
         return out;
     }
 
@@ -71,7 +71,8 @@ Item Engine::scripts(const Node& n, Style style, uint32_t color) {
 
     if (n.has_sup) {
         double shift = c(style.cramped ? HB_OT_MATH_CONSTANT_SUPERSCRIPT_SHIFT_UP_CRAMPED
-                                       : HB_OT_MATH_CONSTANT_SUPERSCRIPT_SHIFT_UP, style);
+                                       : HB_OT_MATH_CONSTANT_SUPERSCRIPT_SHIFT_UP,
+                         style);
         u = std::max({u, shift, sup.d + c(HB_OT_MATH_CONSTANT_SUPERSCRIPT_BOTTOM_MIN, style)});
     }
     if (n.has_sub && !n.has_sup) {
@@ -85,8 +86,8 @@ Item Engine::scripts(const Node& n, Style style, uint32_t color) {
         if (gap < min_gap) {
             v += min_gap - gap;
             // Raise the superscript's bottom up to its limit, lowering the subscript less.
-            double psi = c(HB_OT_MATH_CONSTANT_SUPERSCRIPT_BOTTOM_MAX_WITH_SUBSCRIPT, style) -
-                         (u - sup.d);
+            double psi =
+                c(HB_OT_MATH_CONSTANT_SUPERSCRIPT_BOTTOM_MAX_WITH_SUBSCRIPT, style) - (u - sup.d);
             if (psi > 0) {
                 u += psi;
                 v -= psi;

@@ -8,14 +8,14 @@ namespace {
 // negative entries apply in display and text style only. Rows: left atom; columns: right.
 constexpr int kTable[8][8] = {
     //  ord  op bin rel open close punct inner
-    {0, 1, -2, -3, 0, 0, 0, -1},       // ord
-    {1, 1, 0, -3, 0, 0, 0, -1},        // op
-    {-2, -2, 0, 0, -2, 0, 0, -2},      // bin
-    {-3, -3, 0, 0, -3, 0, 0, -3},      // rel
-    {0, 0, 0, 0, 0, 0, 0, 0},          // open
-    {0, 1, -2, -3, 0, 0, 0, -1},       // close
-    {-1, -1, 0, -1, -1, -1, -1, -1},   // punct
-    {-1, 1, -2, -3, -1, 0, -1, -1},    // inner
+    {0, 1, -2, -3, 0, 0, 0, -1},     // ord
+    {1, 1, 0, -3, 0, 0, 0, -1},      // op
+    {-2, -2, 0, 0, -2, 0, 0, -2},    // bin
+    {-3, -3, 0, 0, -3, 0, 0, -3},    // rel
+    {0, 0, 0, 0, 0, 0, 0, 0},        // open
+    {0, 1, -2, -3, 0, 0, 0, -1},     // close
+    {-1, -1, 0, -1, -1, -1, -1, -1}, // punct
+    {-1, 1, -2, -3, -1, 0, -1, -1},  // inner
 };
 
 } // namespace

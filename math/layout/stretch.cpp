@@ -25,14 +25,16 @@ Placement assemble(const std::vector<font::Part>& parts, double size, double min
         std::vector<font::Part> seq;
         for (const font::Part& p : parts) {
             int times = p.extender ? n : 1;
-            for (int k = 0; k < times; ++k) seq.push_back(p);
+            for (int k = 0; k < times; ++k)
+                seq.push_back(p);
         }
         double sum = 0;
-        for (const font::Part& p : seq) sum += p.full_advance;
+        for (const font::Part& p : seq)
+            sum += p.full_advance;
         double joints = seq.size() > 1 ? double(seq.size() - 1) : 1;
         double longest = sum - joints * min_overlap;
-        bool has_extender = std::any_of(parts.begin(), parts.end(),
-                                        [](const font::Part& p) { return p.extender; });
+        bool has_extender =
+            std::any_of(parts.begin(), parts.end(), [](const font::Part& p) { return p.extender; });
         if (longest >= size || !has_extender || n == kMaxRepeats) {
             // The largest overlap each joint allows.
             double max_overlap = 1e18;

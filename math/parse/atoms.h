@@ -54,7 +54,7 @@ struct Node {
     bool flag = false;  // Frac: draw the rule; Accent: wide; OverUnder/Stack: above
     bool has_sub = false;
     bool has_sup = false;
-    int style = -1;      // Frac: forced style (\dfrac 0, \tfrac 1), else -1
+    int style = -1; // Frac: forced style (\dfrac 0, \tfrac 1), else -1
     ArrayKind array = ArrayKind::Matrix;
     uint32_t color = 0; // 0xRRGGBB
     double amount = 0;

@@ -19,9 +19,13 @@ struct Failure {
 
 constexpr std::size_t kMaxCells = 4096;
 
-Symbol rel(char32_t c) { return {c, Class::Rel}; }
+Symbol rel(char32_t c) {
+    return {c, Class::Rel};
+}
 
-bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_letter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 // Why parse_list returned.
 enum class Stop { End, Brace, Ampersand, Newline, EndEnv, Right, Middle };
@@ -31,11 +35,11 @@ struct NamedColor {
     uint32_t rgb;
 };
 constexpr NamedColor kColors[] = {
-    {"black", 0x000000},   {"white", 0xFFFFFF}, {"red", 0xFF0000},     {"green", 0x008000},
-    {"blue", 0x0000FF},    {"cyan", 0x00FFFF},  {"magenta", 0xFF00FF}, {"yellow", 0xFFFF00},
-    {"orange", 0xFF8000},  {"purple", 0x800080}, {"gray", 0x808080},   {"grey", 0x808080},
-    {"brown", 0xA52A2A},   {"teal", 0x008080},  {"violet", 0xEE82EE},  {"pink", 0xFFC0CB},
-    {"lime", 0x00FF00},    {"olive", 0x808000}, {"darkgray", 0x404040}, {"lightgray", 0xBFBFBF},
+    {"black", 0x000000},  {"white", 0xFFFFFF},  {"red", 0xFF0000},      {"green", 0x008000},
+    {"blue", 0x0000FF},   {"cyan", 0x00FFFF},   {"magenta", 0xFF00FF},  {"yellow", 0xFFFF00},
+    {"orange", 0xFF8000}, {"purple", 0x800080}, {"gray", 0x808080},     {"grey", 0x808080},
+    {"brown", 0xA52A2A},  {"teal", 0x008080},   {"violet", 0xEE82EE},   {"pink", 0xFFC0CB},
+    {"lime", 0x00FF00},   {"olive", 0x808000},  {"darkgray", 0x404040}, {"lightgray", 0xBFBFBF},
 };
 
 class Parser {
@@ -46,13 +50,20 @@ public:
         Stop stop;
         List list = parse_list(0, stop);
         switch (stop) {
-        case Stop::End: break;
-        case Stop::Brace: fail(stop_pos_, "Eşi olmayan '}'");
-        case Stop::Ampersand: fail(stop_pos_, "'&' yalnızca bir ortamın içinde kullanılabilir");
-        case Stop::Newline: fail(stop_pos_, "'\\\\' yalnızca bir ortamın içinde kullanılabilir");
-        case Stop::EndEnv: fail(stop_pos_, "Açılmamış ortam kapatılıyor");
-        case Stop::Right: fail(stop_pos_, "\\right için \\left yok");
-        case Stop::Middle: fail(stop_pos_, "\\middle yalnızca \\left…\\right içinde kullanılabilir");
+        case Stop::End:
+            break;
+        case Stop::Brace:
+            fail(stop_pos_, "Eşi olmayan '}'");
+        case Stop::Ampersand:
+            fail(stop_pos_, "'&' yalnızca bir ortamın içinde kullanılabilir");
+        case Stop::Newline:
+            fail(stop_pos_, "'\\\\' yalnızca bir ortamın içinde kullanılabilir");
+        case Stop::EndEnv:
+            fail(stop_pos_, "Açılmamış ortam kapatılıyor");
+        case Stop::Right:
+            fail(stop_pos_, "\\right için \\left yok");
+        case Stop::Middle:
+            fail(stop_pos_, "\\middle yalnızca \\left…\\right içinde kullanılabilir");
         }
         return list;
     }
@@ -98,7 +109,8 @@ private:
         std::size_t start = ++i_;
         if (i_ >= src_.size()) fail(start - 1, "Ters bölü işaretinden sonra komut yok");
         if (is_letter(src_[i_])) {
-            while (i_ < src_.size() && is_letter(src_[i_])) ++i_;
+            while (i_ < src_.size() && is_letter(src_[i_]))
+                ++i_;
         } else {
             next_char();
         }
@@ -135,9 +147,11 @@ private:
     // A raw braced word: {pmatrix}, {red}, {lcr}.
     std::string read_word(const char* what) {
         skip_space();
-        if (i_ >= src_.size() || src_[i_] != '{') fail(i_, std::string(what) + " için '{' bekleniyor");
+        if (i_ >= src_.size() || src_[i_] != '{')
+            fail(i_, std::string(what) + " için '{' bekleniyor");
         std::size_t start = ++i_;
-        while (i_ < src_.size() && src_[i_] != '}') ++i_;
+        while (i_ < src_.size() && src_[i_] != '}')
+            ++i_;
         if (i_ >= src_.size()) fail(start - 1, "Kapanmamış '{'");
         std::string word(src_.substr(start, i_ - start));
         ++i_;
@@ -170,7 +184,7 @@ private:
             uint32_t v = 0;
             for (int k = 1; k < 7; ++k) {
                 char c = word[k];
-                int d = c >= '0' && c <= '9' ? c - '0'
+                int d = c >= '0' && c <= '9'   ? c - '0'
                         : c >= 'a' && c <= 'f' ? c - 'a' + 10
                         : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                : -1;
@@ -193,9 +207,8 @@ private:
             std::string_view name = read_command();
             if (const Symbol* s = find_symbol(name);
                 s && (s->cls == Class::Open || s->cls == Class::Close || s->cp == '|' ||
-                      s->cp == 0x2016 || s->cp == 0x2191 || s->cp == 0x2193 ||
-                      s->cp == 0x21D1 || s->cp == 0x21D3 || s->cp == 0x2195 || s->cp == '/' ||
-                      s->cp == '\\'))
+                      s->cp == 0x2016 || s->cp == 0x2191 || s->cp == 0x2193 || s->cp == 0x21D1 ||
+                      s->cp == 0x21D3 || s->cp == 0x2195 || s->cp == '/' || s->cp == '\\'))
                 return s->cp;
             fail(at, "Ayraç olarak kullanılamaz: \\" + std::string(name));
         }
@@ -237,11 +250,13 @@ private:
             *base = std::move(s);
         }
         if (sup ? base->has_sup : base->has_sub)
-            fail(at, sup ? "Çift üst simge: parantezle ayırın" : "Çift alt simge: parantezle ayırın");
+            fail(at,
+                 sup ? "Çift üst simge: parantezle ayırın" : "Çift alt simge: parantezle ayırın");
         List arg = read_arg(depth, sup ? "'^'" : "'_'");
         List& slot = base->parts[sup ? 2 : 1];
         // x'^2 puts the primes and the superscript together.
-        for (Node& n : arg) slot.push_back(std::move(n));
+        for (Node& n : arg)
+            slot.push_back(std::move(n));
         (sup ? base->has_sup : base->has_sub) = true;
     }
 
@@ -251,7 +266,8 @@ private:
     void attach_prime(List& list) {
         std::size_t at = i_;
         std::size_t count = 0;
-        while (i_ < src_.size() && src_[i_] == '\'') ++i_, ++count;
+        while (i_ < src_.size() && src_[i_] == '\'')
+            ++i_, ++count;
         auto prime = [&](std::size_t k) {
             Node p;
             p.kind = Kind::Symbol;
@@ -262,7 +278,8 @@ private:
         if (!list.empty() && list.back().kind == Kind::Scripts) {
             Node& s = list.back();
             if (s.has_sup) fail(at, "Çift üst simge: parantezle ayırın");
-            for (std::size_t k = 0; k < count; ++k) s.parts[2].push_back(prime(k));
+            for (std::size_t k = 0; k < count; ++k)
+                s.parts[2].push_back(prime(k));
             s.has_sup = true;
             return;
         }
@@ -277,7 +294,8 @@ private:
             g.parts[0].push_back(std::move(list.back()));
             list.pop_back();
         }
-        for (std::size_t k = 0; k < count; ++k) g.parts[0].push_back(prime(k));
+        for (std::size_t k = 0; k < count; ++k)
+            g.parts[0].push_back(prime(k));
         list.push_back(std::move(g));
     }
 
@@ -341,7 +359,8 @@ private:
         std::size_t save = i_;
         skip_space();
         if (i_ < src_.size() && src_[i_] == '[') {
-            while (i_ < src_.size() && src_[i_] != ']') ++i_;
+            while (i_ < src_.size() && src_[i_] != ']')
+                ++i_;
             if (i_ < src_.size()) {
                 ++i_;
                 return;
@@ -462,7 +481,8 @@ private:
             for (;;) {
                 Stop stop;
                 List part = parse_list(depth + 1, stop);
-                for (Node& p : part) body.push_back(std::move(p));
+                for (Node& p : part)
+                    body.push_back(std::move(p));
                 if (stop == Stop::Right) break;
                 if (stop == Stop::Middle) {
                     Node m;
@@ -664,7 +684,8 @@ private:
             inner.push_back(std::move(mod));
             sp.amount = 6;
             inner.push_back(sp);
-            for (Node& a : arg) inner.push_back(std::move(a));
+            for (Node& a : arg)
+                inner.push_back(std::move(a));
             inner.push_back(make_symbol(char_symbol(')'), at));
             g.parts.push_back(std::move(inner));
             list.push_back(std::move(g));
@@ -679,23 +700,40 @@ private:
 
     static char32_t negated(char32_t c) {
         switch (c) {
-        case '=': return 0x2260;
-        case '<': return 0x226E;
-        case '>': return 0x226F;
-        case 0x2208: return 0x2209;
-        case 0x2264: return 0x2270;
-        case 0x2265: return 0x2271;
-        case 0x2261: return 0x2262;
-        case 0x223C: return 0x2241;
-        case 0x2248: return 0x2249;
-        case 0x2286: return 0x2288;
-        case 0x2287: return 0x2289;
-        case 0x2282: return 0x2284;
-        case 0x2283: return 0x2285;
-        case 0x2223: return 0x2224;
-        case 0x2225: return 0x2226;
-        case 0x2245: return 0x2247;
-        default: return 0;
+        case '=':
+            return 0x2260;
+        case '<':
+            return 0x226E;
+        case '>':
+            return 0x226F;
+        case 0x2208:
+            return 0x2209;
+        case 0x2264:
+            return 0x2270;
+        case 0x2265:
+            return 0x2271;
+        case 0x2261:
+            return 0x2262;
+        case 0x223C:
+            return 0x2241;
+        case 0x2248:
+            return 0x2249;
+        case 0x2286:
+            return 0x2288;
+        case 0x2287:
+            return 0x2289;
+        case 0x2282:
+            return 0x2284;
+        case 0x2283:
+            return 0x2285;
+        case 0x2223:
+            return 0x2224;
+        case 0x2225:
+            return 0x2226;
+        case 0x2245:
+            return 0x2247;
+        default:
+            return 0;
         }
     }
 
@@ -718,7 +756,8 @@ private:
         skip_space();
         std::u32string out;
         if (i_ >= src_.size() || src_[i_] != '{') {
-            if (i_ >= src_.size() || src_[i_] == '}') fail(i_, "Metin için bağımsız değişken eksik");
+            if (i_ >= src_.size() || src_[i_] == '}')
+                fail(i_, "Metin için bağımsız değişken eksik");
             out.push_back(next_char());
             return out;
         }
@@ -771,10 +810,16 @@ private:
         } else if (env == "pmatrix" || env == "bmatrix" || env == "Bmatrix" || env == "vmatrix" ||
                    env == "Vmatrix") {
             n.array = ArrayKind::Matrix;
-            n.cp = env[0] == 'p' ? '(' : env[0] == 'b' ? '[' : env[0] == 'B' ? '{'
-                   : env[0] == 'v' ? '|' : 0x2016;
-            n.cp2 = env[0] == 'p' ? ')' : env[0] == 'b' ? ']' : env[0] == 'B' ? '}'
-                    : env[0] == 'v' ? '|' : 0x2016;
+            n.cp = env[0] == 'p'   ? '('
+                   : env[0] == 'b' ? '['
+                   : env[0] == 'B' ? '{'
+                   : env[0] == 'v' ? '|'
+                                   : 0x2016;
+            n.cp2 = env[0] == 'p'   ? ')'
+                    : env[0] == 'b' ? ']'
+                    : env[0] == 'B' ? '}'
+                    : env[0] == 'v' ? '|'
+                                    : 0x2016;
         } else if (env == "cases") {
             n.array = ArrayKind::Cases;
             n.cp = '{';
@@ -789,8 +834,10 @@ private:
             std::size_t spec_at = i_;
             std::string spec = read_word("\\begin{array}");
             for (char c : spec) {
-                if (c == 'l' || c == 'c' || c == 'r' || c == '|') n.columns.push_back(c);
-                else if (c != ' ') fail(spec_at, "Geçersiz sütun hizası: " + spec);
+                if (c == 'l' || c == 'c' || c == 'r' || c == '|')
+                    n.columns.push_back(c);
+                else if (c != ' ')
+                    fail(spec_at, "Geçersiz sütun hizası: " + spec);
             }
         } else {
             fail(at, "Bilinmeyen ortam: " + env);
@@ -815,7 +862,8 @@ private:
         }
         std::size_t end_at = stop_pos_;
         std::string closing = read_word("\\end");
-        if (closing != env) fail(end_at, "\\begin{" + env + "} ile \\end{" + closing + "} uyuşmuyor");
+        if (closing != env)
+            fail(end_at, "\\begin{" + env + "} ile \\end{" + closing + "} uyuşmuyor");
         // A trailing \\ leaves an empty last row: drop it, as LaTeX does.
         if (rows.size() > 1 && rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
         std::size_t cols = 0, written = 0;
@@ -832,7 +880,8 @@ private:
         n.parts.reserve(rows.size() * cols);
         for (auto& r : rows) {
             r.resize(cols);
-            for (auto& cell : r) n.parts.push_back(std::move(cell));
+            for (auto& cell : r)
+                n.parts.push_back(std::move(cell));
         }
         return n;
     }

@@ -11,9 +11,9 @@ namespace math::parse {
 struct Symbol {
     char32_t cp = 0;
     Class cls = Class::Ord;
-    bool big_op = false;     // \sum, \int …
-    bool op_limits = false;  // big operator whose scripts go above and below in display
-    bool letter = false;     // Greek or Hebrew: follows the alphabet in force
+    bool big_op = false;    // \sum, \int …
+    bool op_limits = false; // big operator whose scripts go above and below in display
+    bool letter = false;    // Greek or Hebrew: follows the alphabet in force
 };
 
 // A command that stands for one character (\alpha, \leq, \sum, \{); null when unknown.

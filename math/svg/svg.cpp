@@ -30,14 +30,15 @@ void num(std::string& out, double v) {
 std::string hex(uint32_t rgb) {
     static const char* digits = "0123456789abcdef";
     std::string s = "#";
-    for (int shift = 20; shift >= 0; shift -= 4) s.push_back(digits[(rgb >> shift) & 0xF]);
+    for (int shift = 20; shift >= 0; shift -= 4)
+        s.push_back(digits[(rgb >> shift) & 0xF]);
     return s;
 }
 
 struct Writer {
     const font::Font& font;
-    double k; // font units to pixels
-    double y0; // baseline, in pixels from the top
+    double k;                              // font units to pixels
+    double y0;                             // baseline, in pixels from the top
     std::map<uint32_t, std::string> paths; // colour → path data
     std::string shapes;                    // rects and lines, in drawing order
     const std::string& text_color;
@@ -54,18 +55,34 @@ struct Writer {
             switch (op.op) {
             case 'M':
             case 'L':
-                num(d, px(op.x0)); d.push_back(' '); num(d, py(op.y0));
+                num(d, px(op.x0));
+                d.push_back(' ');
+                num(d, py(op.y0));
                 break;
             case 'Q':
-                num(d, px(op.x0)); d.push_back(' '); num(d, py(op.y0)); d.push_back(' ');
-                num(d, px(op.x1)); d.push_back(' '); num(d, py(op.y1));
+                num(d, px(op.x0));
+                d.push_back(' ');
+                num(d, py(op.y0));
+                d.push_back(' ');
+                num(d, px(op.x1));
+                d.push_back(' ');
+                num(d, py(op.y1));
                 break;
             case 'C':
-                num(d, px(op.x0)); d.push_back(' '); num(d, py(op.y0)); d.push_back(' ');
-                num(d, px(op.x1)); d.push_back(' '); num(d, py(op.y1)); d.push_back(' ');
-                num(d, px(op.x2)); d.push_back(' '); num(d, py(op.y2));
+                num(d, px(op.x0));
+                d.push_back(' ');
+                num(d, py(op.y0));
+                d.push_back(' ');
+                num(d, px(op.x1));
+                d.push_back(' ');
+                num(d, py(op.y1));
+                d.push_back(' ');
+                num(d, px(op.x2));
+                d.push_back(' ');
+                num(d, py(op.y2));
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }
@@ -103,11 +120,18 @@ struct Writer {
     // The tree's depth is bounded by the parser's nesting limit.
     void walk(const layout::Box& b, double x, double y) {
         switch (b.type) {
-        case layout::Box::Type::Glyph: glyph(b, x, y); break;
-        case layout::Box::Type::Rule: rule(b, x, y); break;
-        case layout::Box::Type::Stroke: stroke(b, x, y); break;
+        case layout::Box::Type::Glyph:
+            glyph(b, x, y);
+            break;
+        case layout::Box::Type::Rule:
+            rule(b, x, y);
+            break;
+        case layout::Box::Type::Stroke:
+            stroke(b, x, y);
+            break;
         case layout::Box::Type::List:
-            for (const layout::Box::Child& c : b.kids) walk(c.box, x + c.x, y + c.y);
+            for (const layout::Box::Child& c : b.kids)
+                walk(c.box, x + c.x, y + c.y);
             break;
         }
     }
@@ -117,8 +141,9 @@ struct Writer {
 
 std::string write(const layout::Box& root, const font::Font& font, double px,
                   const std::string& text_color) {
-    Writer w{font, px / font.units_per_em(), std::ceil(root.h * px / font.units_per_em()), {}, {},
-             text_color};
+    Writer w{
+        font,      px / font.units_per_em(), std::ceil(root.h * px / font.units_per_em()), {}, {},
+        text_color};
     w.walk(root, 0, 0);
     double width = std::ceil(root.w * w.k);
     double height = w.y0 + std::ceil(root.d * w.k);

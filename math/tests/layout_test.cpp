@@ -33,13 +33,16 @@ std::vector<Placed> glyphs(const Box& root) {
     std::vector<Placed> out;
     std::function<void(const Box&, double, double)> walk = [&](const Box& b, double x, double y) {
         if (b.type == Box::Type::Glyph) out.push_back({x, y, b.scale, &b});
-        for (const auto& c : b.kids) walk(c.box, x + c.x, y + c.y);
+        for (const auto& c : b.kids)
+            walk(c.box, x + c.x, y + c.y);
     };
     walk(root, 0, 0);
     return out;
 }
 
-double em() { return font().units_per_em(); }
+double em() {
+    return font().units_per_em();
+}
 
 TEST(MathLayout, ScriptsAreSmallerAndShiftedByTheTable) {
     auto g = glyphs(lay("x^2"));
@@ -104,7 +107,8 @@ TEST(MathLayout, FractionsStackAroundTheAxis) {
 TEST(MathLayout, DelimitersGrowWithWhatTheyEnclose) {
     double small = lay("\\left( x \\right)").h + lay("\\left( x \\right)").d;
     Box frac = lay("\\left( \\frac{a}{b} \\right)", true);
-    Box tall = lay("\\left( \\begin{matrix} 1\\\\2\\\\3\\\\4\\\\5\\\\6\\\\7\\\\8 \\end{matrix} \\right)");
+    Box tall =
+        lay("\\left( \\begin{matrix} 1\\\\2\\\\3\\\\4\\\\5\\\\6\\\\7\\\\8 \\end{matrix} \\right)");
     EXPECT_GT(frac.h + frac.d, small);
     // Beyond the largest variant the delimiter is assembled from parts and still covers
     // the matrix (TeX's 90% rule).
@@ -128,8 +132,8 @@ TEST(MathLayout, DelimitersGrowWithWhatTheyEnclose) {
 TEST(MathLayout, OperatorsTakeLimitsInDisplayOnly) {
     Box d = lay("\\sum_{i=1}^{n}", true);
     Box t = lay("\\sum_{i=1}^{n}", false);
-    EXPECT_LT(d.w, t.w);  // limits stack above and below: narrower
-    EXPECT_GT(d.h, t.h);  // and taller, with the larger display glyph
+    EXPECT_LT(d.w, t.w); // limits stack above and below: narrower
+    EXPECT_GT(d.h, t.h); // and taller, with the larger display glyph
     EXPECT_GT(lay("\\sum", true).h, lay("\\sum").h);
     // Integrals keep their scripts at the side; \limits moves them.
     EXPECT_GT(lay("\\int_0^1", true).w, lay("\\int\\limits_0^1", true).w);

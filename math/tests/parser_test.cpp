@@ -60,19 +60,22 @@ TEST(MathParser, MalformedInputIsAnErrorWithItsPosition) {
 TEST(MathParser, NestingAndSizeAreBounded) {
     // Deep braces, deep fractions and deep \left…\right all stop at the depth limit with an
     // error instead of recursing further.
-    for (const std::string& open : {std::string("{"), std::string("\\frac{"),
-                                    std::string("\\left(")}) {
+    for (const std::string& open :
+         {std::string("{"), std::string("\\frac{"), std::string("\\left(")}) {
         std::string s;
-        for (int k = 0; k < 1000; ++k) s += open;
+        for (int k = 0; k < 1000; ++k)
+            s += open;
         List out;
         math::parse::ParseError e;
         ASSERT_FALSE(math::parse::parse(s, out, e)) << open;
         EXPECT_NE(e.message.find("çok derin"), std::string::npos) << e.message;
     }
     std::string just_inside;
-    for (int k = 0; k < math::kMaxDepth - 1; ++k) just_inside += "{";
+    for (int k = 0; k < math::kMaxDepth - 1; ++k)
+        just_inside += "{";
     just_inside += "x";
-    for (int k = 0; k < math::kMaxDepth - 1; ++k) just_inside += "}";
+    for (int k = 0; k < math::kMaxDepth - 1; ++k)
+        just_inside += "}";
     parsed(just_inside);
 
     List out;
@@ -82,8 +85,10 @@ TEST(MathParser, NestingAndSizeAreBounded) {
 
     // A wide row over many short ones would pad to a huge grid.
     std::string grid = "\\begin{matrix}";
-    for (int k = 0; k < 3000; ++k) grid += "&";
-    for (int k = 0; k < 3000; ++k) grid += "\\\\ a";
+    for (int k = 0; k < 3000; ++k)
+        grid += "&";
+    for (int k = 0; k < 3000; ++k)
+        grid += "\\\\ a";
     grid += "\\end{matrix}";
     EXPECT_FALSE(math::parse::parse(grid, out, e));
     EXPECT_NE(e.message.find("Tablo çok büyük"), std::string::npos);
@@ -118,13 +123,26 @@ TEST(MathParser, AlphabetsMapToMathematicalAlphanumerics) {
         char32_t cp;
     };
     const Case cases[] = {
-        {"x", 0x1D465},           {"h", 0x210E},             {"2", '2'},
-        {"\\alpha", 0x1D6FC},     {"\\Gamma", 0x393},        {"\\mathrm{x}", 'x'},
-        {"\\mathbf{x}", 0x1D431}, {"\\mathbf{2}", 0x1D7D0},  {"\\mathbb{R}", 0x211D},
-        {"\\mathbb{Z}", 0x2124},  {"\\mathbb{A}", 0x1D538},  {"\\mathcal{L}", 0x2112},
-        {"\\mathcal{A}", 0x1D49C}, {"\\mathfrak{g}", 0x1D524}, {"\\mathsf{A}", 0x1D5A0},
-        {"\\mathtt{a}", 0x1D68A}, {"\\boldsymbol{\\alpha}", 0x1D736},
-        {"\\varepsilon", 0x1D700}, {"\\epsilon", 0x1D716}, {"\\aleph", 0x2135},
+        {"x", 0x1D465},
+        {"h", 0x210E},
+        {"2", '2'},
+        {"\\alpha", 0x1D6FC},
+        {"\\Gamma", 0x393},
+        {"\\mathrm{x}", 'x'},
+        {"\\mathbf{x}", 0x1D431},
+        {"\\mathbf{2}", 0x1D7D0},
+        {"\\mathbb{R}", 0x211D},
+        {"\\mathbb{Z}", 0x2124},
+        {"\\mathbb{A}", 0x1D538},
+        {"\\mathcal{L}", 0x2112},
+        {"\\mathcal{A}", 0x1D49C},
+        {"\\mathfrak{g}", 0x1D524},
+        {"\\mathsf{A}", 0x1D5A0},
+        {"\\mathtt{a}", 0x1D68A},
+        {"\\boldsymbol{\\alpha}", 0x1D736},
+        {"\\varepsilon", 0x1D700},
+        {"\\epsilon", 0x1D716},
+        {"\\aleph", 0x2135},
         {"\\mathbf{\\Gamma}", 0x1D6AA},
     };
     for (const Case& c : cases) {

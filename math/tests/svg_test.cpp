@@ -18,9 +18,9 @@ std::set<std::string> elements(const std::string& svg) {
 }
 
 TEST(MathSvg, DrawsOnlyWhatQtSvgDraws) {
-    math::Result r = math::typeset(
-        "\\boxed{\\cancel{x}} + \\sqrt[3]{\\frac{a}{b}} \\color{red} \\overline{y}",
-        {.display = true});
+    math::Result r =
+        math::typeset("\\boxed{\\cancel{x}} + \\sqrt[3]{\\frac{a}{b}} \\color{red} \\overline{y}",
+                      {.display = true});
     ASSERT_TRUE(r) << r.error.message;
     std::string svg = math::render_svg(*r.formula, math::Palette::light());
     for (const std::string& e : elements(svg))
@@ -70,7 +70,8 @@ TEST(MathSvg, EveryGlyphIsAPath) {
     std::string svg = math::render_svg(*r.formula, math::Palette::light());
     EXPECT_EQ(svg.find("<text"), std::string::npos);
     size_t closes = 0;
-    for (char c : svg) closes += c == 'Z';
+    for (char c : svg)
+        closes += c == 'Z';
     EXPECT_GE(closes, 4u);
 }
 

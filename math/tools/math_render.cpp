@@ -14,18 +14,25 @@ int main(int argc, char** argv) {
     math::Options options;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--svg" && i + 1 < argc) out = argv[++i];
-        else if (a == "--display") options.display = true;
-        else if (a == "--dark") dark = true;
-        else if (a == "--size" && i + 1 < argc) options.font_size = std::atof(argv[++i]);
-        else if (!have_latex) latex = a, have_latex = true;
+        if (a == "--svg" && i + 1 < argc)
+            out = argv[++i];
+        else if (a == "--display")
+            options.display = true;
+        else if (a == "--dark")
+            dark = true;
+        else if (a == "--size" && i + 1 < argc)
+            options.font_size = std::atof(argv[++i]);
+        else if (!have_latex)
+            latex = a, have_latex = true;
         else {
-            std::cerr << "kullanım: math-render 'LATEX' --svg ÇIKTI.svg [--display] [--dark] [--size PX]\n";
+            std::cerr << "kullanım: math-render 'LATEX' --svg ÇIKTI.svg [--display] [--dark] "
+                         "[--size PX]\n";
             return 2;
         }
     }
     if (!have_latex || out.empty()) {
-        std::cerr << "kullanım: math-render 'LATEX' --svg ÇIKTI.svg [--display] [--dark] [--size PX]\n";
+        std::cerr
+            << "kullanım: math-render 'LATEX' --svg ÇIKTI.svg [--display] [--dark] [--size PX]\n";
         return 2;
     }
     math::Result r = math::typeset(latex, options);

@@ -25,8 +25,8 @@ inline constexpr const char* kDefaultFontPath =
     "/usr/share/texmf/fonts/opentype/public/lm-math/latinmodern-math.otf";
 
 struct Options {
-    bool display = false;    // display style (centred block) rather than text style (inline)
-    double font_size = 16;   // pixels per em
+    bool display = false;  // display style (centred block) rather than text style (inline)
+    double font_size = 16; // pixels per em
     std::string font_path = kDefaultFontPath;
 };
 
