@@ -10,6 +10,7 @@
 #include "mindmap/model.h"
 #include "pie/model.h"
 #include "quadrant/model.h"
+#include "packet/model.h"
 #include "timeline/model.h"
 #include "xychart/model.h"
 #include "sequence/model.h"
@@ -33,6 +34,7 @@ constexpr Family kFamilies[] = {
     {{"journey"}, &journey::parse},
     {{"timeline"}, &timeline::parse},
     {{"quadrantChart"}, &quadrant::parse},
+    {{"packet-beta", "packet"}, &packet::parse},
     {{"xychart-beta", "xychart"}, &xychart::parse},
     {{"gantt"}, &gantt::parse},
     {{"gitGraph", "gitGraph:"}, &gitgraph::parse},
