@@ -11,6 +11,7 @@
 #include "pie/model.h"
 #include "quadrant/model.h"
 #include "packet/model.h"
+#include "kanban/model.h"
 #include "timeline/model.h"
 #include "xychart/model.h"
 #include "sequence/model.h"
@@ -35,6 +36,7 @@ constexpr Family kFamilies[] = {
     {{"timeline"}, &timeline::parse},
     {{"quadrantChart"}, &quadrant::parse},
     {{"packet-beta", "packet"}, &packet::parse},
+    {{"kanban"}, &kanban::parse},
     {{"xychart-beta", "xychart"}, &xychart::parse},
     {{"gantt"}, &gantt::parse},
     {{"gitGraph", "gitGraph:"}, &gitgraph::parse},
