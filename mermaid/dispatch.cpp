@@ -12,6 +12,7 @@
 #include "quadrant/model.h"
 #include "packet/model.h"
 #include "kanban/model.h"
+#include "block/model.h"
 #include "timeline/model.h"
 #include "xychart/model.h"
 #include "sequence/model.h"
@@ -37,6 +38,7 @@ constexpr Family kFamilies[] = {
     {{"quadrantChart"}, &quadrant::parse},
     {{"packet-beta", "packet"}, &packet::parse},
     {{"kanban"}, &kanban::parse},
+    {{"block-beta", "block"}, &block::parse},
     {{"xychart-beta", "xychart"}, &xychart::parse},
     {{"gantt"}, &gantt::parse},
     {{"gitGraph", "gitGraph:"}, &gitgraph::parse},
