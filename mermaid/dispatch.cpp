@@ -13,6 +13,7 @@
 #include "packet/model.h"
 #include "kanban/model.h"
 #include "block/model.h"
+#include "c4/model.h"
 #include "timeline/model.h"
 #include "xychart/model.h"
 #include "sequence/model.h"
@@ -39,6 +40,8 @@ constexpr Family kFamilies[] = {
     {{"packet-beta", "packet"}, &packet::parse},
     {{"kanban"}, &kanban::parse},
     {{"block-beta", "block"}, &block::parse},
+    {{"C4Context", "C4Container", "C4Component"}, &c4::parse},
+    {{"C4Dynamic", "C4Deployment"}, &c4::parse},
     {{"xychart-beta", "xychart"}, &xychart::parse},
     {{"gantt"}, &gantt::parse},
     {{"gitGraph", "gitGraph:"}, &gitgraph::parse},
