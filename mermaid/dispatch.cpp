@@ -14,6 +14,7 @@
 #include "kanban/model.h"
 #include "block/model.h"
 #include "c4/model.h"
+#include "architecture/model.h"
 #include "timeline/model.h"
 #include "xychart/model.h"
 #include "sequence/model.h"
@@ -42,6 +43,7 @@ constexpr Family kFamilies[] = {
     {{"block-beta", "block"}, &block::parse},
     {{"C4Context", "C4Container", "C4Component"}, &c4::parse},
     {{"C4Dynamic", "C4Deployment"}, &c4::parse},
+    {{"architecture-beta"}, &architecture::parse},
     {{"xychart-beta", "xychart"}, &xychart::parse},
     {{"gantt"}, &gantt::parse},
     {{"gitGraph", "gitGraph:"}, &gitgraph::parse},
