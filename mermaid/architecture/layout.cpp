@@ -2,9 +2,9 @@
 // other lies (a:R -- L:b puts b right of a; a:R -- T:b puts b right of and below a), so
 // the nodes are walked edge by edge from the first of each connected part, each placed
 // one cell away from its neighbour in that direction; when that cell is taken, the
-// nearest free one beside it (or, for diagonal neighbours, further along). Parts sit side by side. Columns and rows take the size of what they hold, with
-// room for the frames of the groups that start or end between them, and edges run
-// orthogonally from side to side.
+// nearest free one beside it (or, for diagonal neighbours, further along). Parts sit side by side.
+// Columns and rows take the size of what they hold, with room for the frames of the groups that
+// start or end between them, and edges run orthogonally from side to side.
 #include "architecture/model.h"
 #include "common/routed_graph.h"
 #include "common/text.h"
@@ -13,6 +13,7 @@
 #include <cmath>
 #include <deque>
 #include <map>
+#include <optional>
 
 namespace mermaid::architecture {
 namespace {
@@ -25,15 +26,21 @@ constexpr double kStub = 16;     // how far an edge leaves a side before it turn
 
 Point toward(Side s) {
     switch (s) {
-    case Side::left: return {-1, 0};
-    case Side::right: return {1, 0};
-    case Side::top: return {0, -1};
-    case Side::bottom: return {0, 1};
+    case Side::left:
+        return {-1, 0};
+    case Side::right:
+        return {1, 0};
+    case Side::top:
+        return {0, -1};
+    case Side::bottom:
+        return {0, 1};
     }
     return {0, 0};
 }
 
-int sign(double v) { return v > 0 ? 1 : v < 0 ? -1 : 0; }
+int sign(double v) {
+    return v > 0 ? 1 : v < 0 ? -1 : 0;
+}
 
 struct Extent {
     int c0 = 1 << 30, c1 = -(1 << 30), r0 = 1 << 30, r1 = -(1 << 30);
@@ -57,83 +64,210 @@ std::unique_ptr<Layout> ArchitectureDiagram::layout(const LayoutConfig& config,
     const size_t n = nodes.size();
     l->placed.resize(n);
 
-    // Grid cells, one connected part at a time.
-    std::vector<std::vector<std::pair<int, std::pair<int, int>>>> next(n);
-    for (const Edge& e : edges) {
-        Point a = toward(e.from.side), b = toward(e.to.side);
-        int dx = sign(a.x - b.x), dy = sign(a.y - b.y);
-        if (dx == 0 && dy == 0) dx = sign(a.x), dy = sign(a.y); // both ends on the same side
-        if (e.from.node == e.to.node) continue;
-        next[e.from.node].push_back({e.to.node, {dx, dy}});
-        next[e.to.node].push_back({e.from.node, {-dx, -dy}});
-    }
-    std::vector<bool> done(n, false);
-    int right_edge = -1; // the last column used by earlier parts
-    for (size_t start = 0; start < n; ++start) {
-        if (done[start]) continue;
-        std::map<std::pair<int, int>, int> taken;
-        std::vector<int> part;
-        std::deque<int> queue{static_cast<int>(start)};
-        done[start] = true;
-        l->placed[start].col = l->placed[start].row = 0;
-        taken[{0, 0}] = static_cast<int>(start);
-        while (!queue.empty()) {
-            int a = queue.front();
-            queue.pop_front();
-            part.push_back(a);
-            for (const auto& [b, off] : next[a]) {
-                if (done[b]) continue;
-                int c = l->placed[a].col + off.first, r = l->placed[a].row + off.second;
-                if (taken.count({c, r})) {
-                    // Straight neighbours stack across the direction (two inputs on the
-                    // left of a service sit one above the other); diagonal ones move on.
-                    bool straight = off.first == 0 || off.second == 0;
-                    int pc = off.second != 0 ? 1 : 0, pr = off.first != 0 ? 1 : 0;
-                    int base_c = c, base_r = r;
-                    for (int k = 1; taken.count({c, r}); ++k) {
+    // Grid cells, container by container from the innermost group out: a group's members
+    // and inner groups are placed on a grid of their own, which then moves as one
+    // rectangle in the grid of the group around it, so frames never cross.
+    const size_t ng = groups.size();
+    std::vector<int> ncol(n, 0), nrow(n, 0);   // node cells, relative to the container
+    std::vector<int> gcol(ng, 0), grow(ng, 0); // group origins, likewise
+    std::vector<int> gw(ng, 1), gh(ng, 1);     // group sizes in cells
+    std::vector<int> depth(ng, 0);
+    for (size_t g = 0; g < ng; ++g)
+        for (int p = groups[g].parent; p >= 0; p = groups[p].parent)
+            ++depth[g];
+    // The item of container c (a group, or -1 for the diagram) that holds node v:
+    // v itself (>= 0) or one of c's inner groups (-1 - group).
+    auto item_of = [&](int v, int c) -> std::optional<int> {
+        int g = nodes[v].group;
+        if (g == c) return v;
+        while (g >= 0 && groups[g].parent != c)
+            g = groups[g].parent;
+        if (g < 0) return std::nullopt;
+        return -1 - g;
+    };
+    auto in_subtree = [&](int v, int c) {
+        for (int g = nodes[v].group; g >= 0; g = groups[g].parent)
+            if (g == c) return true;
+        return c == -1;
+    };
+    auto place_container = [&](int c) {
+        struct Item {
+            int id;
+            int c0 = 0, r0 = 0, w = 1, h = 1;
+            bool placed = false;
+        };
+        std::vector<Item> items;
+        std::map<int, size_t> slot;
+        for (size_t v = 0; v < n; ++v)
+            if (nodes[v].group == c) {
+                slot[static_cast<int>(v)] = items.size();
+                items.push_back({static_cast<int>(v)});
+            }
+        for (size_t g = 0; g < ng; ++g)
+            if (groups[g].parent == c) {
+                slot[-1 - static_cast<int>(g)] = items.size();
+                items.push_back({-1 - static_cast<int>(g), 0, 0, gw[g], gh[g]});
+            }
+        // Where node v sits inside its item.
+        auto offset = [&](int v, int item) -> std::pair<int, int> {
+            if (item >= 0) return {0, 0};
+            return {ncol[v], nrow[v]};
+        };
+        struct Link {
+            size_t to;
+            int dx, dy;
+            int a, b; // the nodes at each end
+        };
+        std::vector<std::vector<Link>> next(items.size());
+        for (const Edge& e : edges) {
+            int a = e.from.node, b = e.to.node;
+            if (!in_subtree(a, c) || !in_subtree(b, c)) continue;
+            auto ia = item_of(a, c), ib = item_of(b, c);
+            if (!ia || !ib || *ia == *ib) continue;
+            Point fa = toward(e.from.side), fb = toward(e.to.side);
+            int dx = sign(fa.x - fb.x), dy = sign(fa.y - fb.y);
+            if (dx == 0 && dy == 0) dx = sign(fa.x), dy = sign(fa.y); // same side at both ends
+            next[slot[*ia]].push_back({slot[*ib], dx, dy, a, b});
+            next[slot[*ib]].push_back({slot[*ia], -dx, -dy, b, a});
+        }
+        std::map<std::pair<int, int>, bool> taken;
+        auto fits = [&](const Item& it, int c0, int r0) {
+            for (int x = 0; x < it.w; ++x)
+                for (int y = 0; y < it.h; ++y)
+                    if (taken.count({c0 + x, r0 + y})) return false;
+            return true;
+        };
+        auto take = [&](Item& it, int c0, int r0) {
+            it.c0 = c0, it.r0 = r0, it.placed = true;
+            for (int x = 0; x < it.w; ++x)
+                for (int y = 0; y < it.h; ++y)
+                    taken[{c0 + x, r0 + y}] = true;
+        };
+        // Unconnected parts go side by side, unless the group's edges to the outside
+        // leave mostly from left and right sides: then they stack, so that each of them
+        // keeps a clear way out.
+        int sideways = 0, upright = 0;
+        for (const Edge& e : edges)
+            for (const End* end : {&e.from, &e.to}) {
+                const End* other = end == &e.from ? &e.to : &e.from;
+                if (c < 0 || !in_subtree(end->node, c) || in_subtree(other->node, c)) continue;
+                (toward(end->side).x != 0 ? sideways : upright) += 1;
+            }
+        const bool stack = sideways > upright;
+        int right_edge = -1;
+        for (size_t start = 0; start < items.size(); ++start) {
+            if (items[start].placed) continue;
+            // Each connected part is placed on its own, then moved beside the others.
+            std::vector<size_t> part;
+            auto saved = taken;
+            taken.clear();
+            take(items[start], 0, 0);
+            std::deque<size_t> queue{start};
+            while (!queue.empty()) {
+                size_t a = queue.front();
+                queue.pop_front();
+                part.push_back(a);
+                const Item& A = items[a];
+                for (const Link& l : next[a]) {
+                    Item& B = items[l.to];
+                    if (B.placed) continue;
+                    auto oa = offset(l.a, A.id), ob = offset(l.b, B.id);
+                    int c0 = l.dx > 0   ? A.c0 + A.w
+                             : l.dx < 0 ? A.c0 - B.w
+                                        : A.c0 + oa.first - ob.first;
+                    int r0 = l.dy > 0   ? A.r0 + A.h
+                             : l.dy < 0 ? A.r0 - B.h
+                                        : A.r0 + oa.second - ob.second;
+                    // Straight neighbours whose place is taken stack across the direction
+                    // (two inputs on the left of a service sit one above the other);
+                    // diagonal ones move on.
+                    bool straight = l.dx == 0 || l.dy == 0;
+                    int pc = l.dy != 0 ? 1 : 0, pr = l.dx != 0 ? 1 : 0;
+                    int bc = c0, br = r0;
+                    for (int k = 1; !fits(B, c0, r0); ++k) {
                         if (straight) {
-                            c = base_c + pc * k, r = base_r + pr * k;
-                            if (!taken.count({c, r})) break;
-                            c = base_c - pc * k, r = base_r - pr * k;
+                            c0 = bc + pc * k, r0 = br + pr * k;
+                            if (fits(B, c0, r0)) break;
+                            c0 = bc - pc * k, r0 = br - pr * k;
                         } else {
-                            c = base_c + off.first * k, r = base_r + off.second * k;
+                            c0 = bc + l.dx * k, r0 = br + l.dy * k;
                         }
                     }
+                    take(B, c0, r0);
+                    queue.push_back(l.to);
                 }
-                l->placed[b].col = c;
-                l->placed[b].row = r;
-                taken[{c, r}] = b;
-                done[b] = true;
-                queue.push_back(b);
             }
+            int min_c = 1 << 30, max_c = -(1 << 30), min_r = 1 << 30, max_r = -(1 << 30);
+            for (size_t i : part) {
+                min_c = std::min(min_c, items[i].c0);
+                max_c = std::max(max_c, items[i].c0 + items[i].w - 1);
+                min_r = std::min(min_r, items[i].r0);
+                max_r = std::max(max_r, items[i].r0 + items[i].h - 1);
+            }
+            taken = std::move(saved);
+            for (size_t i : part) {
+                Item& it = items[i];
+                it.placed = false;
+                if (stack)
+                    take(it, it.c0 - min_c, it.r0 + right_edge + 1 - min_r);
+                else
+                    take(it, it.c0 + right_edge + 1 - min_c, it.r0 - min_r);
+            }
+            right_edge += stack ? max_r - min_r + 1 : max_c - min_c + 1;
         }
-        int min_c = 1 << 30, max_c = -(1 << 30);
-        for (int v : part)
-            min_c = std::min(min_c, l->placed[v].col), max_c = std::max(max_c, l->placed[v].col);
-        for (int v : part)
-            l->placed[v].col += right_edge + 1 - min_c;
-        right_edge += max_c - min_c + 1;
+        // Move everything inside each item by the item's place.
+        int w = 1, h = 1;
+        for (const Item& it : items) {
+            w = std::max(w, it.c0 + it.w);
+            h = std::max(h, it.r0 + it.h);
+            if (it.id >= 0) {
+                ncol[it.id] = it.c0, nrow[it.id] = it.r0;
+                continue;
+            }
+            int g = -1 - it.id;
+            for (size_t v = 0; v < n; ++v)
+                if (in_subtree(static_cast<int>(v), g)) ncol[v] += it.c0, nrow[v] += it.r0;
+            for (size_t k = 0; k < ng; ++k)
+                for (int p = static_cast<int>(k); p >= 0; p = groups[p].parent)
+                    if (p == g) {
+                        gcol[k] += it.c0, grow[k] += it.r0;
+                        break;
+                    }
+        }
+        if (c >= 0) gw[c] = w, gh[c] = h;
+    };
+    std::vector<size_t> inner_first(ng);
+    for (size_t g = 0; g < ng; ++g)
+        inner_first[g] = g;
+    std::stable_sort(inner_first.begin(), inner_first.end(),
+                     [&](size_t a, size_t b) { return depth[a] > depth[b]; });
+    for (size_t g : inner_first)
+        place_container(static_cast<int>(g));
+    place_container(-1);
+    int right_edge = 0;
+    for (size_t v = 0; v < n; ++v) {
+        l->placed[v].col = ncol[v];
+        l->placed[v].row = nrow[v];
+        right_edge = std::max(right_edge, ncol[v]);
     }
-    int min_r = 0;
-    for (const PlacedNode& p : l->placed)
-        min_r = std::min(min_r, p.row);
-    for (PlacedNode& p : l->placed)
-        p.row -= min_r;
 
-    // Each group's extent in cells (an empty one gets a cell of its own at the right).
-    std::vector<Extent> extent(groups.size());
+    // Each group's extent in cells: its members', or its own cell when it is empty.
+    std::vector<Extent> extent(ng);
     for (size_t i = 0; i < n; ++i)
         for (int g = nodes[i].group; g >= 0; g = groups[g].parent)
             extent[g].add(l->placed[i].col, l->placed[i].row);
-    for (size_t g = 0; g < groups.size(); ++g)
+    for (size_t g = 0; g < ng; ++g)
         if (extent[g].empty()) {
-            extent[g].add(++right_edge, 0);
+            extent[g].add(gcol[g], grow[g]);
+            right_edge = std::max(right_edge, gcol[g]);
             for (int p = groups[g].parent; p >= 0; p = groups[p].parent)
-                extent[p].add(right_edge, 0);
+                extent[p].add(gcol[g], grow[g]);
         }
     int cols = right_edge + 1, rows = 1;
     for (const PlacedNode& p : l->placed)
         rows = std::max(rows, p.row + 1);
+    for (size_t g = 0; g < ng; ++g)
+        rows = std::max(rows, extent[g].r1 + 1);
 
     // Sizes of columns and rows, and the gaps with room for frames.
     for (size_t i = 0; i < n; ++i) {
@@ -145,7 +279,8 @@ std::unique_ptr<Layout> ArchitectureDiagram::layout(const LayoutConfig& config,
     std::vector<double> col_w(cols, kIcon), row_h(rows, kIcon);
     for (const PlacedNode& p : l->placed) {
         col_w[p.col] = std::max(col_w[p.col], p.label.width);
-        row_h[p.row] = std::max(row_h[p.row], kIcon + (p.label.lines.empty() ? 0 : 6 + p.label.height));
+        row_h[p.row] =
+            std::max(row_h[p.row], kIcon + (p.label.lines.empty() ? 0 : 6 + p.label.height));
     }
     double title_h = text::line_height(fs) + 6;
     std::vector<double> before_col(cols + 1, 0), before_row(rows + 1, 0);
@@ -185,16 +320,7 @@ std::unique_ptr<Layout> ArchitectureDiagram::layout(const LayoutConfig& config,
         bounds.add(p.box.x, p.box.y, p.box.right(), p.box.bottom());
     }
     // Frames, innermost first so that each can hold the frames inside it.
-    std::vector<int> depth(groups.size(), 0);
-    std::vector<size_t> order(groups.size());
-    for (size_t g = 0; g < groups.size(); ++g) {
-        order[g] = g;
-        for (int p = groups[g].parent; p >= 0; p = groups[p].parent)
-            ++depth[g];
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return depth[a] > depth[b]; });
-    for (size_t g : order) {
+    for (size_t g : inner_first) {
         routed::Bounds b;
         for (size_t i = 0; i < n; ++i)
             if (nodes[i].group == static_cast<int>(g)) {
@@ -224,17 +350,25 @@ std::unique_ptr<Layout> ArchitectureDiagram::layout(const LayoutConfig& config,
         if (e.at_group) {
             const Box& g = l->frames[nodes[e.node].group].box;
             switch (e.side) {
-            case Side::left: return Point{g.x, b.centre().y};
-            case Side::right: return Point{g.right(), b.centre().y};
-            case Side::top: return Point{b.centre().x, g.y};
-            case Side::bottom: return Point{b.centre().x, g.bottom()};
+            case Side::left:
+                return Point{g.x, b.centre().y};
+            case Side::right:
+                return Point{g.right(), b.centre().y};
+            case Side::top:
+                return Point{b.centre().x, g.y};
+            case Side::bottom:
+                return Point{b.centre().x, g.bottom()};
             }
         }
         switch (e.side) {
-        case Side::left: return Point{b.x, b.centre().y};
-        case Side::right: return Point{b.right(), b.centre().y};
-        case Side::top: return Point{b.centre().x, b.y};
-        case Side::bottom: return Point{b.centre().x, p.box.bottom()};
+        case Side::left:
+            return Point{b.x, b.centre().y};
+        case Side::right:
+            return Point{b.right(), b.centre().y};
+        case Side::top:
+            return Point{b.centre().x, b.y};
+        case Side::bottom:
+            return Point{b.centre().x, p.box.bottom()};
         }
         return b.centre();
     };

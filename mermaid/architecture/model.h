@@ -62,9 +62,9 @@ public:
 
 struct PlacedNode {
     int col = 0, row = 0;
-    Box icon;       // the icon's square (a junction's is a point)
-    Text label;     // under the icon
-    Box box;        // icon and label together
+    Box icon;   // the icon's square (a junction's is a point)
+    Text label; // under the icon
+    Box box;    // icon and label together
 };
 
 struct PlacedGroup {

@@ -54,8 +54,7 @@ public:
     std::optional<Failure> icon_and_title(Icon& icon, std::string& title) {
         if (at('(')) {
             size_t close = t_.find(')', p_);
-            if (close == std::string_view::npos)
-                return Failure{p_, "the icon's \")\" is missing"};
+            if (close == std::string_view::npos) return Failure{p_, "the icon's \")\" is missing"};
             std::string_view name = trim_spaces(t_.substr(p_ + 1, close - p_ - 1));
             if (name.empty()) return Failure{p_ + 1, "expected an icon's name"};
             icon = icon_named(name);
@@ -63,8 +62,7 @@ public:
         }
         if (at('[')) {
             size_t close = t_.find(']', p_);
-            if (close == std::string_view::npos)
-                return Failure{p_, "the title's \"]\" is missing"};
+            if (close == std::string_view::npos) return Failure{p_, "the title's \"]\" is missing"};
             std::string_view text = trim_spaces(t_.substr(p_ + 1, close - p_ - 1));
             if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
                 title = flowchart::decode_label(text.substr(1, text.size() - 2), true);
@@ -162,11 +160,20 @@ private:
         auto side = [&](Side& s) -> std::optional<Failure> {
             char c = r.done() ? 0 : r.t_[r.p_];
             switch (c) {
-            case 'L': s = Side::left; break;
-            case 'R': s = Side::right; break;
-            case 'T': s = Side::top; break;
-            case 'B': s = Side::bottom; break;
-            default: return Failure{r.p_, "expected a side: L, R, T or B"};
+            case 'L':
+                s = Side::left;
+                break;
+            case 'R':
+                s = Side::right;
+                break;
+            case 'T':
+                s = Side::top;
+                break;
+            case 'B':
+                s = Side::bottom;
+                break;
+            default:
+                return Failure{r.p_, "expected a side: L, R, T or B"};
             }
             ++r.p_;
             return std::nullopt;
@@ -178,8 +185,9 @@ private:
             if (it == node_ids_.end())
                 return Failure{at, id.empty() ? "expected a service or junction"
                                               : (group_ids_.count(id)
-                                                     ? "\"" + id + "\" is a group; name a service "
-                                                                   "in it followed by {group}"
+                                                     ? "\"" + id +
+                                                           "\" is a group; name a service "
+                                                           "in it followed by {group}"
                                                      : "there is no service or junction \"" + id +
                                                            "\" above")};
             e.node = static_cast<int>(it->second);
@@ -221,8 +229,8 @@ private:
             size_t close = t.find(']', r.p_);
             if (close == std::string_view::npos)
                 return Failure{r.p_, "the edge's label has no \"]\""};
-            e.label = flowchart::decode_label(trim_spaces(t.substr(r.p_ + 1, close - r.p_ - 1)),
-                                              false);
+            e.label =
+                flowchart::decode_label(trim_spaces(t.substr(r.p_ + 1, close - r.p_ - 1)), false);
             r.p_ = close + 1;
         }
         if (!r.at('-')) return Failure{arrow_at, "expected an edge such as -- or -->"};

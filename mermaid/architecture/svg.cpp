@@ -128,7 +128,8 @@ std::string ArchitectureLayout::svg(const Theme& theme) const {
         Point head_from = links::direction(pts[1], pts[0]);
         Point tip_to = pts.back(), tip_from = pts.front();
         if (edge.to.arrow) pts.back() = {tip_to.x - head_to.x * 7, tip_to.y - head_to.y * 7};
-        if (edge.from.arrow) pts.front() = {tip_from.x - head_from.x * 7, tip_from.y - head_from.y * 7};
+        if (edge.from.arrow)
+            pts.front() = {tip_from.x - head_from.x * 7, tip_from.y - head_from.y * 7};
         std::string d;
         for (size_t k = 0; k < pts.size(); ++k)
             d += (k ? " L" : "M") + svg::num(pts[k].x) + "," + svg::num(pts[k].y);

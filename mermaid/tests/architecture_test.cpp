@@ -136,6 +136,17 @@ TEST(ArchitectureLayout, FramesHoldTheirMembersAndCorpusDraws) {
                 EXPECT_TRUE(b.x > f.x && b.right() < f.right() && b.y > f.y &&
                             b.bottom() < f.bottom());
             }
+            // Nothing outside a group lies in its frame.
+            for (size_t g = 0; g < d.groups.size(); ++g) {
+                bool member = false;
+                for (int k = d.nodes[i].group; k >= 0; k = d.groups[k].parent)
+                    member = member || k == static_cast<int>(g);
+                const Box& f = l.frames[g].box;
+                if (member) continue;
+                EXPECT_FALSE(b.x < f.right() && f.x < b.right() && b.y < f.bottom() &&
+                             f.y < b.bottom())
+                    << d.nodes[i].id << " in the frame of " << d.groups[g].id;
+            }
             for (size_t j = 0; j < i; ++j) {
                 const Box& o = l.placed[j].box;
                 EXPECT_FALSE(b.x < o.right() && o.x < b.right() && b.y < o.bottom() &&
@@ -147,9 +158,19 @@ TEST(ArchitectureLayout, FramesHoldTheirMembersAndCorpusDraws) {
 }
 
 TEST(ArchitectureSvg, EscapesTitles) {
-    auto r = test::must_parse("architecture-beta\n  group g(cloud)[<G>]\n  service a(disk)[a & b] in g");
+    auto r =
+        test::must_parse("architecture-beta\n  group g(cloud)[<G>]\n  service a(disk)[a & b] in g");
     std::string svg = render_svg(*test::lay_out(r), Theme::modern());
     EXPECT_EQ(test::check_svg(svg), "");
     EXPECT_NE(svg.find(">&lt;G&gt;<"), std::string::npos);
     EXPECT_NE(svg.find(">a &amp; b<"), std::string::npos);
+}
+
+TEST(ArchitectureParser, RefusesMoreServicesThanItsLimit) {
+    std::string s = "architecture-beta\n";
+    for (size_t i = 0; i <= architecture::kMaxNodes; ++i)
+        s += "service s" + std::to_string(i) + "\n";
+    auto r = parse(s);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error.line, static_cast<int>(architecture::kMaxNodes) + 2);
 }
