@@ -12,16 +12,18 @@
 namespace mermaid::c4 {
 namespace {
 
-constexpr double kWidth = 220;   // every element's width, as C4 drawings have it
+constexpr double kWidth = 220; // every element's width, as C4 drawings have it
 constexpr double kPadX = 14;
 constexpr double kPadY = 12;
-constexpr double kLineGap = 4;   // between label, type and description
-constexpr size_t kPerRow = 3;    // elements side by side at the top
+constexpr double kLineGap = 4; // between label, type and description
+constexpr size_t kPerRow = 3;  // elements side by side at the top
 
 std::string type_text(const Element& e) {
     switch (e.kind) {
-    case Kind::person: return e.external ? "[External Person]" : "[Person]";
-    case Kind::system: return e.external ? "[External System]" : "[Software System]";
+    case Kind::person:
+        return e.external ? "[External Person]" : "[Person]";
+    case Kind::system:
+        return e.external ? "[External System]" : "[Software System]";
     case Kind::container:
         return std::string("[Container") + (e.techn.empty() ? "" : ": " + e.techn) + "]";
     case Kind::component:

@@ -14,6 +14,10 @@ namespace mermaid::c4 {
 namespace {
 
 constexpr int kMaxDepth = 16; // nested boundaries
+// Elements and boundaries together, and relations: what the layered layout handles well
+// within a second.
+constexpr size_t kMaxElements = 200;
+constexpr size_t kMaxRelations = 120;
 
 struct Failure {
     size_t offset;
@@ -61,12 +65,12 @@ struct RelationMacro {
     bool both_ways;
 };
 constexpr RelationMacro kRelations[] = {
-    {"Rel", Hint::none, false},       {"BiRel", Hint::none, true},
-    {"Rel_U", Hint::up, false},       {"Rel_Up", Hint::up, false},
-    {"Rel_D", Hint::down, false},     {"Rel_Down", Hint::down, false},
-    {"Rel_L", Hint::left, false},     {"Rel_Left", Hint::left, false},
-    {"Rel_R", Hint::right, false},    {"Rel_Right", Hint::right, false},
-    {"Rel_Back", Hint::back, false},  {"RelIndex", Hint::none, false},
+    {"Rel", Hint::none, false},      {"BiRel", Hint::none, true},
+    {"Rel_U", Hint::up, false},      {"Rel_Up", Hint::up, false},
+    {"Rel_D", Hint::down, false},    {"Rel_Down", Hint::down, false},
+    {"Rel_L", Hint::left, false},    {"Rel_Left", Hint::left, false},
+    {"Rel_R", Hint::right, false},   {"Rel_Right", Hint::right, false},
+    {"Rel_Back", Hint::back, false}, {"RelIndex", Hint::none, false},
 };
 
 // The boundaries: their macro, the type they show, and whether they are deployment nodes.
@@ -86,7 +90,9 @@ constexpr BoundaryMacro kBoundaries[] = {
     {"Node_R", "", true},
 };
 
-std::string text_of(const std::string& raw) { return flowchart::decode_label(raw, true); }
+std::string text_of(const std::string& raw) {
+    return flowchart::decode_label(raw, true);
+}
 
 class Parser {
 public:
@@ -102,8 +108,7 @@ public:
             if (skip_accessibility(lines, i)) continue;
             if (auto f = statement(line)) return f;
         }
-        if (pending_)
-            return Failure{pending_at_, "expected \"{\" to open the boundary's contents"};
+        if (pending_) return Failure{pending_at_, "expected \"{\" to open the boundary's contents"};
         if (!open_.empty())
             return Failure{open_.back().second, "this boundary is never closed with \"}\""};
         return resolve();
@@ -123,7 +128,8 @@ private:
                     open_.push_back({*pending_, pending_at_});
                     pending_.reset();
                 } else if (c == '}') {
-                    if (open_.empty()) return Failure{base_ + k, "\"}\" without a boundary to close"};
+                    if (open_.empty())
+                        return Failure{base_ + k, "\"}\" without a boundary to close"};
                     open_.pop_back();
                 } else {
                     return Failure{base_ + k, "expected a new line after the brace"};
@@ -131,8 +137,7 @@ private:
             }
             return std::nullopt;
         }
-        if (pending_)
-            return Failure{pending_at_, "expected \"{\" to open the boundary's contents"};
+        if (pending_) return Failure{pending_at_, "expected \"{\" to open the boundary's contents"};
         if (starts_with_word(t, "title")) {
             d_.title = std::string(after_word(t, "title"));
             return std::nullopt;
@@ -243,9 +248,11 @@ private:
     }
 
     std::optional<Failure> check_alias(const std::string& alias, size_t at) {
+        if (d_.elements.size() + d_.boundaries.size() >= kMaxElements)
+            return Failure{base_, "a diagram may hold at most " + std::to_string(kMaxElements) +
+                                      " elements and boundaries"};
         for (char c : alias)
-            if (c == ' ' || c == '\t' || c == '"')
-                return Failure{at, "an alias is one word"};
+            if (c == ' ' || c == '\t' || c == '"') return Failure{at, "an alias is one word"};
         if (d_.element_index.count(alias) || d_.boundary_index.count(alias))
             return Failure{at, "\"" + alias + "\" is already defined"};
         return std::nullopt;
@@ -299,6 +306,9 @@ private:
 
     std::optional<Failure> relation(const RelationMacro& m, std::vector<Arg> args, bool indexed) {
         if (indexed && !args.empty() && args[0].name.empty()) args.erase(args.begin());
+        if (d_.relations.size() >= kMaxRelations)
+            return Failure{base_, "a diagram may hold at most " + std::to_string(kMaxRelations) +
+                                      " relations"};
         Relation r;
         r.from = get(args, 0, "from");
         r.to = get(args, 1, "to");

@@ -16,10 +16,14 @@ std::string fill_of(const Theme& theme, const Element& e) {
     if (e.colors.background) return e.colors.background->hex();
     const std::string base = e.external ? theme.line : chart::series_color(theme, 0);
     switch (e.kind) {
-    case Kind::person: return chart::mix(base, theme.text, 0.35);
-    case Kind::system: return base;
-    case Kind::container: return chart::mix(base, theme.background, 0.3);
-    case Kind::component: return chart::mix(base, theme.background, 0.55);
+    case Kind::person:
+        return chart::mix(base, theme.text, 0.35);
+    case Kind::system:
+        return base;
+    case Kind::container:
+        return chart::mix(base, theme.background, 0.3);
+    case Kind::component:
+        return chart::mix(base, theme.background, 0.55);
     }
     return base;
 }
@@ -57,9 +61,11 @@ std::string C4Layout::svg(const Theme& theme) const {
         w.rect(p.box.x, p.box.y, p.box.width, p.box.height, b.node ? 6 : 2, frame);
         std::string color = b.colors.font ? b.colors.font->hex() : theme.cluster_title;
         double y = p.box.y + 6;
-        lines_at(w, p.label, p.box.x + p.box.width / 2, y, chart::font(theme, font_size, color, true));
+        lines_at(w, p.label, p.box.x + p.box.width / 2, y,
+                 chart::font(theme, font_size, color, true));
         y += 2;
-        lines_at(w, p.type, p.box.x + p.box.width / 2, y, chart::font(theme, small_font_size, color));
+        lines_at(w, p.type, p.box.x + p.box.width / 2, y,
+                 chart::font(theme, small_font_size, color));
     }
 
     for (size_t i = 0; i < lines.size(); ++i) {
@@ -88,7 +94,8 @@ std::string C4Layout::svg(const Theme& theme) const {
         std::string fill = fill_of(theme, e);
         svg::Paint paint;
         paint.fill = fill;
-        paint.stroke = e.colors.border ? e.colors.border->hex() : chart::mix(fill, theme.text, 0.25);
+        paint.stroke =
+            e.colors.border ? e.colors.border->hex() : chart::mix(fill, theme.text, 0.25);
         const Box& b = p.box;
         double top = b.y;
         if (e.kind == Kind::person) {
@@ -101,15 +108,15 @@ std::string C4Layout::svg(const Theme& theme) const {
                                   paint, paint.stroke);
             top += 14;
         } else if (e.form == Form::queue) {
-            flowchart::draw_shape(w, flowchart::Shape::h_cylinder, b.centre(),
-                                  {b.width, b.height}, paint, paint.stroke);
+            flowchart::draw_shape(w, flowchart::Shape::h_cylinder, b.centre(), {b.width, b.height},
+                                  paint, paint.stroke);
         } else {
             w.rect(b.x, b.y, b.width, b.height, 8, paint);
         }
         std::string ink = e.colors.font ? e.colors.font->hex() : chart::text_on(theme, fill);
         // The text block sits in the middle of the body.
-        double block = p.label.height + 4 + p.type.height +
-                       (p.descr.lines.empty() ? 0 : 4 + p.descr.height);
+        double block =
+            p.label.height + 4 + p.type.height + (p.descr.lines.empty() ? 0 : 4 + p.descr.height);
         double y = top + (b.y + b.height - top - block) / 2;
         double cx = b.x + b.width / 2 - (e.form == Form::queue ? 6 : 0);
         lines_at(w, p.label, cx, y, chart::font(theme, font_size, ink, true));

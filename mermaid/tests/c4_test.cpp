@@ -80,13 +80,13 @@ TEST(C4Parser, ElementsBoundariesRelationsAndStyles) {
 TEST(C4Parser, RefusesMalformedStatements) {
     const test::ErrorCase cases[] = {
         {"C4Context extra\n  Person(a, \"A\")", 1, 11},
-        {"C4Context\n  Persona(a, \"A\")", 2, 3},             // unknown macro
+        {"C4Context\n  Persona(a, \"A\")", 2, 3}, // unknown macro
         {"C4Context\n  Person a", 2, 3},
-        {"C4Context\n  Person(a)", 2, 10},                   // no label
-        {"C4Context\n  Person(a, \"A\"", 2, 16},             // no ")"
-        {"C4Context\n  Person(a, \"A)", 2, 13},              // quote never closed
+        {"C4Context\n  Person(a)", 2, 10},       // no label
+        {"C4Context\n  Person(a, \"A\"", 2, 16}, // no ")"
+        {"C4Context\n  Person(a, \"A)", 2, 13},  // quote never closed
         {"C4Context\n  Person(a, \"A\") x", 2, 18},
-        {"C4Context\n  Person(a, \"A\") {", 2, 18},          // only boundaries open
+        {"C4Context\n  Person(a, \"A\") {", 2, 18}, // only boundaries open
         {"C4Context\n  Person(a, \"A\")\n  System(a, \"B\")", 3, 10},
         {"C4Context\n  Boundary(b, \"B\") {\n  Person(a, \"A\")", 2, 3},
         {"C4Context\n  Boundary(b, \"B\")\n  Person(a, \"A\")", 2, 3}, // no "{"
@@ -148,4 +148,19 @@ TEST(C4Svg, DynamicDiagramsNumberTheirStepsAndTextsAreEscaped) {
     EXPECT_EQ(test::check_svg(svg), "");
     for (const char* s : {">&lt;A&gt;<", ">B &amp; co<", ">1: asks<", ">2: answers<", ">[HTTP]<"})
         EXPECT_NE(svg.find(s), std::string::npos) << s;
+}
+
+TEST(C4Parser, RefusesDiagramsBeyondItsLimits) {
+    std::string elements = "C4Context\n";
+    for (int i = 0; i <= 200; ++i)
+        elements += "System(s" + std::to_string(i) + ", \"S\")\n";
+    auto r = parse(elements);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error.line, 202);
+    std::string relations = "C4Context\nSystem(a, \"A\")\nSystem(b, \"B\")\n";
+    for (int i = 0; i <= 120; ++i)
+        relations += "Rel(a, b, \"uses\")\n";
+    r = parse(relations);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error.line, 124);
 }
