@@ -16,8 +16,8 @@
 namespace mermaid::block {
 namespace {
 
-constexpr double kGap = 12;      // between cells
-constexpr double kGroupPad = 8;  // inside a group's box
+constexpr double kGap = 12;       // between cells
+constexpr double kGroupPad = 8;   // inside a group's box
 constexpr double kArrowHead = 18; // added per pointing side of a block arrow
 
 struct Grid {
@@ -39,25 +39,26 @@ struct Sizer {
 
     bool keeps_shape(const Block& b) const {
         using flowchart::Shape;
-        return b.kind == Kind::arrow ||
-               (b.kind == Kind::leaf && (b.shape == Shape::circle ||
-                                         b.shape == Shape::double_circle ||
-                                         b.shape == Shape::rhombus));
+        return b.kind == Kind::arrow || (b.kind == Kind::leaf && (b.shape == Shape::circle ||
+                                                                  b.shape == Shape::double_circle ||
+                                                                  b.shape == Shape::rhombus));
     }
 
     double pad(size_t i) const { return i == 0 ? 0 : kGroupPad; }
     double title_h(size_t i) const {
-        return d.blocks[i].kind == Kind::group && !d.blocks[i].label.empty()
-                   ? labels[i].height + 4
-                   : 0;
+        return d.blocks[i].kind == Kind::group && !d.blocks[i].label.empty() ? labels[i].height + 4
+                                                                             : 0;
     }
 
     void measure(size_t i) {
         const Block& b = d.blocks[i];
-        labels[i] = b.kind == Kind::space ? text::Block{} : text::block(b.label, fs, config.wrap_width);
+        labels[i] =
+            b.kind == Kind::space ? text::Block{} : text::block(b.label, fs, config.wrap_width);
         const text::Block& l = labels[i];
         switch (b.kind) {
-        case Kind::space: size[i] = {0, 0}; return;
+        case Kind::space:
+            size[i] = {0, 0};
+            return;
         case Kind::leaf:
             size[i] = flowchart::shape_size(b.shape, {l.width, l.height}, fs);
             return;
@@ -70,7 +71,8 @@ struct Sizer {
             size[i] = {w, h};
             return;
         }
-        case Kind::group: break;
+        case Kind::group:
+            break;
         }
         Grid& g = grids[i];
         int total = 0;

@@ -34,7 +34,7 @@ struct Block {
     flowchart::Shape shape = flowchart::Shape::rect;
     ArrowDirs arrow;
     int span = 1;
-    int columns = 0; // of a group; 0 puts every child in one row
+    int columns = 0;              // of a group; 0 puts every child in one row
     std::vector<size_t> children; // of a group, indices into the diagram's blocks
     std::vector<std::string> classes;
     Style style;
@@ -78,8 +78,8 @@ public:
     double w = 0, h = 0;
     std::string title;
     double title_y = 0;
-    std::vector<Block> blocks;        // as parsed, with the styles resolved
-    std::vector<PlacedBlock> placed;  // parallel to blocks
+    std::vector<Block> blocks;       // as parsed, with the styles resolved
+    std::vector<PlacedBlock> placed; // parallel to blocks
     std::vector<PlacedLink> links;
     double font_size = 14;
 

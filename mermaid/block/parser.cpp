@@ -56,8 +56,8 @@ public:
         for (size_t i = 0; i < lines.size(); ++i) {
             const Line& line = lines[i];
             if (line.offset < header_end)
-                return Failure{line.offset, "expected a new line after \"" +
-                                                std::string(src_.keyword()) + "\""};
+                return Failure{line.offset,
+                               "expected a new line after \"" + std::string(src_.keyword()) + "\""};
             if (skip_accessibility(lines, i)) continue;
             t_ = line.text;
             base_ = line.offset;
@@ -126,7 +126,8 @@ private:
             return fail(at, "expected \"" + std::string(kind) + "\" with a name and " +
                                 (kind == "class" ? "a class" : "styles"));
         if (kind == "classDef") {
-            for (std::string_view n : split(name)) d_.class_defs[std::string(n)].merge(parse_style(rest));
+            for (std::string_view n : split(name))
+                d_.class_defs[std::string(n)].merge(parse_style(rest));
             return std::nullopt;
         }
         if (kind == "style") {
@@ -194,8 +195,8 @@ private:
         }
         if (w == "block" && (p_ == t_.size() || t_[p_] == ':' || t_[p_] == ' ' || t_[p_] == '\t')) {
             if (open_.size() > kMaxDepth)
-                return fail(at, "blocks may be nested at most " + std::to_string(kMaxDepth) +
-                                    " deep");
+                return fail(at,
+                            "blocks may be nested at most " + std::to_string(kMaxDepth) + " deep");
             Block g;
             g.kind = Kind::group;
             if (p_ < t_.size() && t_[p_] == ':') {
@@ -203,8 +204,7 @@ private:
                 size_t id_at = p_;
                 g.id = std::string(word());
                 if (g.id.empty()) return fail(id_at, "expected the block's id after \"block:\"");
-                if (d_.index.count(g.id))
-                    return fail(id_at, "\"" + g.id + "\" is already a block");
+                if (d_.index.count(g.id)) return fail(id_at, "\"" + g.id + "\" is already a block");
                 if (auto f = label(g)) return f;
                 if (auto f = span(g.span, kMaxSpan)) return f;
             }
@@ -247,7 +247,8 @@ private:
         b.id = std::string(word());
         if (b.id.empty()) return fail(at, "expected a block's id");
         b.label = b.id;
-        bool shaped = p_ < t_.size() && std::string_view("[({<>").find(t_[p_]) != std::string_view::npos;
+        bool shaped =
+            p_ < t_.size() && std::string_view("[({<>").find(t_[p_]) != std::string_view::npos;
         if (shaped)
             if (auto f = label(b)) return f;
         bool wide = p_ < t_.size() && t_[p_] == ':';
@@ -292,12 +293,18 @@ private:
             std::string_view dirs = t_.substr(p_ + 1, close - p_ - 1);
             for (std::string_view d : split(dirs)) {
                 d = trim_spaces(d);
-                if (d == "right") b.arrow.right = true;
-                else if (d == "left") b.arrow.left = true;
-                else if (d == "up") b.arrow.up = true;
-                else if (d == "down") b.arrow.down = true;
-                else if (d == "x") b.arrow.left = b.arrow.right = true;
-                else if (d == "y") b.arrow.up = b.arrow.down = true;
+                if (d == "right")
+                    b.arrow.right = true;
+                else if (d == "left")
+                    b.arrow.left = true;
+                else if (d == "up")
+                    b.arrow.up = true;
+                else if (d == "down")
+                    b.arrow.down = true;
+                else if (d == "x")
+                    b.arrow.left = b.arrow.right = true;
+                else if (d == "y")
+                    b.arrow.up = b.arrow.down = true;
                 else
                     return fail(p_ + 1, "the arrow points right, left, up, down, x or y");
             }
@@ -318,7 +325,8 @@ private:
             p_ = save;
             bool other = false;
             for (const Bracket& o : kBrackets)
-                other = other || (&o != &k && o.open == k.open && rest.find(o.close) != std::string_view::npos);
+                other = other || (&o != &k && o.open == k.open &&
+                                  rest.find(o.close) != std::string_view::npos);
             if (!other) return f;
         }
         return fail(p_, "expected a shape bracket such as [text]");
@@ -408,8 +416,7 @@ private:
         } else {
             link.arrow_end = false;
         }
-        if (run.size() < 2 && link.label.empty())
-            return fail(at, "expected a link such as -->");
+        if (run.size() < 2 && link.label.empty()) return fail(at, "expected a link such as -->");
         p_ = i;
         blanks();
         if (p_ < t_.size() && t_[p_] == '|') {
@@ -432,7 +439,7 @@ private:
     size_t base_ = 0;
     size_t p_ = 0;
     std::vector<std::pair<size_t, size_t>> open_; // group index, offset of its "block"
-    std::set<std::string> defined_;                // ids given a shape or width
+    std::set<std::string> defined_;               // ids given a shape or width
 };
 
 } // namespace

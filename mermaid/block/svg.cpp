@@ -57,8 +57,8 @@ std::string BlockLayout::svg(const Theme& theme) const {
                chart::font(theme, theme.title_font_size, theme.title_text, true),
                svg::Anchor::middle);
     auto label_font = [&](const Style& st, const std::string& fill) {
-        svg::Font f = chart::font(theme, font_size,
-                                  st.color ? st.color->hex() : chart::text_on(theme, fill));
+        svg::Font f =
+            chart::font(theme, font_size, st.color ? st.color->hex() : chart::text_on(theme, fill));
         if (st.bold) f.bold = *st.bold;
         if (st.italic) f.italic = *st.italic;
         return f;

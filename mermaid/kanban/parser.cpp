@@ -98,8 +98,7 @@ std::optional<Failure> read_node(std::string_view t, Card& card) {
     std::string_view node = trim_spaces(meta == std::string_view::npos ? t : t.substr(0, meta));
     if (node.empty()) return Failure{0, "expected a column or card before \"@{\""};
     size_t k = 0;
-    while (k < node.size() && node[k] != '[' && node[k] != '(' && node[k] != ')' &&
-           node[k] != '{')
+    while (k < node.size() && node[k] != '[' && node[k] != '(' && node[k] != ')' && node[k] != '{')
         ++k;
     if (k == node.size()) {
         card.text = node_text(node);
@@ -116,8 +115,8 @@ std::optional<Failure> read_node(std::string_view t, Card& card) {
         std::string_view inner = node.substr(k + shape->open.size());
         if (inner.size() < shape->close.size() ||
             inner.substr(inner.size() - shape->close.size()) != shape->close)
-            return Failure{node.size(), "expected \"" + std::string(shape->close) + "\" to close \"" +
-                                            std::string(shape->open) + "\""};
+            return Failure{node.size(), "expected \"" + std::string(shape->close) +
+                                            "\" to close \"" + std::string(shape->open) + "\""};
         card.text = node_text(inner.substr(0, inner.size() - shape->close.size()));
         if (card.id.empty()) card.id = card.text;
     }

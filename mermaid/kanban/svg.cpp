@@ -10,11 +10,16 @@ namespace {
 // Red for the most urgent, orange, then blues for the ones that can wait.
 std::string priority_color(const Theme& theme, Priority p) {
     switch (p) {
-    case Priority::very_high: return chart::series_color(theme, 4);
-    case Priority::high: return chart::series_color(theme, 7);
-    case Priority::low: return chart::series_color(theme, 1);
-    case Priority::very_low: return chart::mix(chart::series_color(theme, 1), theme.background, 0.5);
-    case Priority::none: break;
+    case Priority::very_high:
+        return chart::series_color(theme, 4);
+    case Priority::high:
+        return chart::series_color(theme, 7);
+    case Priority::low:
+        return chart::series_color(theme, 1);
+    case Priority::very_low:
+        return chart::mix(chart::series_color(theme, 1), theme.background, 0.5);
+    case Priority::none:
+        break;
     }
     return {};
 }
@@ -38,13 +43,15 @@ std::string BoardLayout::svg(const Theme& theme) const {
         svg::Paint card;
         card.fill = theme.background;
         card.stroke = theme.node_border;
-        const svg::Font body = chart::font(theme, font_size, chart::text_on(theme, theme.background));
+        const svg::Font body =
+            chart::font(theme, font_size, chart::text_on(theme, theme.background));
         svg::Font meta = chart::font(theme, small_font_size, theme.text);
         meta.opacity = 0.8;
         for (const PlacedCard& k : c.cards) {
             w.rect(k.x, k.y, k.w, k.h, 4, card);
             if (k.priority != Priority::none)
-                w.rect(k.x, k.y + 1, 4, k.h - 2, 1.5, chart::filled(priority_color(theme, k.priority)));
+                w.rect(k.x, k.y + 1, 4, k.h - 2, 1.5,
+                       chart::filled(priority_color(theme, k.priority)));
             double ty = k.y + 8 + lh / 2 + text::baseline_offset(font_size);
             for (const std::string& line : k.lines) {
                 w.text(k.x + 10, ty, line, body, svg::Anchor::start);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kBitWidth = 32;
 constexpr double kRowHeight = 32;
-constexpr double kGap = 4;      // between neighbouring boxes
+constexpr double kGap = 4;       // between neighbouring boxes
 constexpr double kBitsBand = 14; // above each row, for the bit numbers
 constexpr double kTextPad = 2;
 constexpr double kMinFontSize = 8;

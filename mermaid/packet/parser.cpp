@@ -44,8 +44,8 @@ ParseResult parse(const Source& source) {
         const Line& line = lines[li];
         std::string_view t = line.text;
         if (line.offset < header_end)
-            return fail(line.offset, "expected a new line after \"" +
-                                         std::string(source.keyword()) + "\"");
+            return fail(line.offset,
+                        "expected a new line after \"" + std::string(source.keyword()) + "\"");
         if (skip_accessibility(lines, li)) continue;
         if (starts_with_word(t, "title")) {
             chart->title = std::string(after_word(t, "title"));
@@ -63,7 +63,8 @@ ParseResult parse(const Source& source) {
             f.end = next + bits - 1;
         } else {
             if (!read_count(t, i, f.start))
-                return fail(line.offset, "expected a field such as 0-15: \"Name\" or +16: \"Name\"");
+                return fail(line.offset,
+                            "expected a field such as 0-15: \"Name\" or +16: \"Name\"");
             f.end = f.start;
             skip_blanks(t, i);
             if (i < t.size() && t[i] == '-') {

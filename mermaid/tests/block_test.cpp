@@ -83,12 +83,12 @@ TEST(BlockParser, RefusesWhatTheGrammarDoesNot) {
         {"block-beta\n  a[open", 2, 9},
         {"block-beta\n  a<[\"x\"]>(sideways)", 2, 12},
         {"block-beta\n  a<[\"x\"]>", 2, 11},
-        {"block-beta\n  block:g\n  a", 2, 3},  // never closed
+        {"block-beta\n  block:g\n  a", 2, 3}, // never closed
         {"block-beta\n  end", 2, 3},
         {"block-beta\n  a -->", 2, 5},
         {"block-beta\n  a -- text b", 2, 5},
         {"block-beta\n  a -->|text b", 2, 8},
-        {"block-beta\n  a[A] a[B]", 2, 8},      // defined twice
+        {"block-beta\n  a[A] a[B]", 2, 8}, // defined twice
         {"block-beta\n  style nobody fill:#fff", 2, 9},
         {"block-beta\n  a ? b", 2, 5},
         {"block-beta\n  a[x]y", 2, 7},

@@ -52,12 +52,12 @@ TEST(KanbanParser, ColumnsCardsAndMetadata) {
 TEST(KanbanParser, RefusesBrokenNodesAndMetadata) {
     const test::ErrorCase cases[] = {
         {"kanban extra\n  a", 1, 8},
-        {"kanban\n    col\n  outdented", 3, 3},                      // further out than a column
-        {"kanban\n  col\n    card[open", 3, 14},                     // bracket never closed
-        {"kanban\n  col\n    card@{ priority: 'Urgent' }", 3, 12},   // unknown priority
-        {"kanban\n  col\n    card@{ assigned }", 3, 12},             // no colon
-        {"kanban\n  col\n    card@{ assigned: 'x }", 3, 12},         // quote never closed
-        {"kanban\n  col\n    card@{ assigned: x", 3, 9},             // metadata never closed
+        {"kanban\n    col\n  outdented", 3, 3},                    // further out than a column
+        {"kanban\n  col\n    card[open", 3, 14},                   // bracket never closed
+        {"kanban\n  col\n    card@{ priority: 'Urgent' }", 3, 12}, // unknown priority
+        {"kanban\n  col\n    card@{ assigned }", 3, 12},           // no colon
+        {"kanban\n  col\n    card@{ assigned: 'x }", 3, 12},       // quote never closed
+        {"kanban\n  col\n    card@{ assigned: x", 3, 9},           // metadata never closed
         {"kanban\n  col\n    card@{ a: 1 } more", 3, 19},
         {"kanban\n  ::icon(x)", 2, 3},
     };

@@ -26,7 +26,9 @@ TEST(PacketParser, ReadsRangesSingleBitsAndCounts) {
         const char* title;
     } cases[] = {
         {"packet-beta\n0-15: \"A\"\n16: \"B\"\n17-31: 'C'", {{0, 15}, {16, 16}, {17, 31}}, ""},
-        {"packet\n+8: \"A\"\n+1: \"B\"\n9-15: \"C\"\n+16: \"D\"", {{0, 7}, {8, 8}, {9, 15}, {16, 31}}, ""},
+        {"packet\n+8: \"A\"\n+1: \"B\"\n9-15: \"C\"\n+16: \"D\"",
+         {{0, 7}, {8, 8}, {9, 15}, {16, 31}},
+         ""},
         {"packet\n  title UDP\n  0 - 7 : \"spaced\"", {{0, 7}}, "UDP"},
         {"---\ntitle: Front\n---\npacket\naccTitle: t\n+4: \"x\"", {{0, 3}}, "Front"},
         {"packet\n", {}, ""},
@@ -43,22 +45,23 @@ TEST(PacketParser, ReadsRangesSingleBitsAndCounts) {
             EXPECT_EQ(p.fields[i].end, c.fields[i].second);
         }
     }
-    EXPECT_EQ(as_packet(parse("packet\n0-3: \"Data (x, y): z\"")).fields[0].label, "Data (x, y): z");
+    EXPECT_EQ(as_packet(parse("packet\n0-3: \"Data (x, y): z\"")).fields[0].label,
+              "Data (x, y): z");
 }
 
 TEST(PacketParser, RefusesGapsOverlapsAndMalformedFields) {
     const test::ErrorCase cases[] = {
-        {"packet extra\n0: \"a\"", 1, 8},           // text after the keyword
-        {"packet\n0-7: \"a\"\n9-15: \"b\"", 3, 1},  // a gap
-        {"packet\n0-7: \"a\"\n4-15: \"b\"", 3, 1},  // an overlap
-        {"packet\n1-7: \"a\"", 2, 1},               // not starting at 0
-        {"packet\n7-3: \"a\"", 2, 3},               // ends before it starts
-        {"packet\n+0: \"a\"", 2, 2},                // no bits
+        {"packet extra\n0: \"a\"", 1, 8},          // text after the keyword
+        {"packet\n0-7: \"a\"\n9-15: \"b\"", 3, 1}, // a gap
+        {"packet\n0-7: \"a\"\n4-15: \"b\"", 3, 1}, // an overlap
+        {"packet\n1-7: \"a\"", 2, 1},              // not starting at 0
+        {"packet\n7-3: \"a\"", 2, 3},              // ends before it starts
+        {"packet\n+0: \"a\"", 2, 2},               // no bits
         {"packet\n+x: \"a\"", 2, 2},
         {"packet\n0-: \"a\"", 2, 3},
-        {"packet\n0-7 \"a\"", 2, 5},                // no colon
-        {"packet\n0-7: a", 2, 6},                   // unquoted name
-        {"packet\n0-7: \"a", 2, 8},                 // unclosed quote
+        {"packet\n0-7 \"a\"", 2, 5}, // no colon
+        {"packet\n0-7: a", 2, 6},    // unquoted name
+        {"packet\n0-7: \"a", 2, 8},  // unclosed quote
         {"packet\n0-7: \"a\" b", 2, 10},
         {"packet\nfield: \"a\"", 2, 1},
         {"packet\n+10001: \"too big\"", 2, 1},
