@@ -43,7 +43,8 @@ typedef struct SorbakTable {
 } SorbakTable;
 
 typedef struct SorbakImage {
-    const char *path; /* file image: NUL-terminated path, else NULL */
+    const char *path; /* file image: NUL-terminated path, its bytes as the file system names
+                       * them (a name need not be UTF-8), else NULL */
     const uint8_t *light;
     size_t light_len;
     const uint8_t *dark;

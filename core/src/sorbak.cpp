@@ -16,9 +16,11 @@ using namespace sorbak;
 
 namespace {
 
+// File-system paths stay the bytes they are: a folder whose name is not UTF-8 must still be
+// found, so links, images and the cache resolve against the exact bytes.
 std::optional<std::string> optional_path(const char* s) {
     if (!s) return std::nullopt;
-    return utf8_repair(s);
+    return std::string(s);
 }
 
 // Any escaping exception is a bug or exhausted memory; neither may cross into C callers.
@@ -37,7 +39,7 @@ extern "C" SorbakDocument* sorbak_render(const uint8_t* data, size_t len, const 
     if (!data || !path) return nullptr;
     return guarded([&] {
         std::string_view bytes(reinterpret_cast<const char*>(data), len);
-        Document doc = render_with_cache(bytes, utf8_repair(path), optional_path(diagram_cache));
+        Document doc = render_with_cache(bytes, path, optional_path(diagram_cache));
         return ffi::to_c(doc);
     });
 }

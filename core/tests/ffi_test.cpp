@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +22,20 @@ SorbakDocument* render_c(std::string_view source, const char* path = "/tmp/doc.m
     static const uint8_t empty = 0;
     const uint8_t* data = source.empty() ? &empty : reinterpret_cast<const uint8_t*>(source.data());
     return sorbak_render(data, source.size(), path, nullptr);
+}
+
+// The text between two UTF-16 offsets of a rendered document.
+std::string utf16_slice(const SorbakDocument* d, uint32_t start, uint32_t len) {
+    std::string out;
+    uint32_t unit = 0;
+    for (size_t i = 0; i < d->text_len;) {
+        const auto lead = static_cast<unsigned char>(d->text[i]);
+        const size_t bytes = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (unit >= start && unit < start + len) out.append(d->text + i, bytes);
+        unit += bytes == 4 ? 2 : 1;
+        i += bytes;
+    }
+    return out;
 }
 
 } // namespace
@@ -98,7 +116,9 @@ TEST(CInterface, LinksImagesAndNamesAreCopiedNulSafe) {
     EXPECT_STREQ(d->links[2], "https://example.org");
 
     ASSERT_EQ(d->image_count, 3u);
-    EXPECT_STREQ(d->images[0].path, "/tmp/a\xEF\xBF\xBD" "b.png");
+    // A file path keeps its bytes (a name need not be UTF-8), so that it can be opened.
+    EXPECT_STREQ(d->images[0].path, "/tmp/a\xFF"
+                                    "b.png");
     EXPECT_EQ(d->images[0].code, nullptr);
     EXPECT_EQ(d->images[0].light, nullptr);
     EXPECT_EQ(d->images[1].path, nullptr);
@@ -114,11 +134,33 @@ TEST(CInterface, LinksImagesAndNamesAreCopiedNulSafe) {
     sorbak_free(d);
 }
 
-TEST(CInterface, InvalidUtf8InThePathIsReplaced) {
+TEST(CInterface, APathThatIsNotUtf8StillRenders) {
     SorbakDocument* d = render_c("# x", "/tmp/\xFF/doc.md");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->anchor_count, 1u);
     sorbak_free(d);
+}
+
+TEST(CInterface, ImagesAndWikiLinksResolveAgainstThePathsOwnBytes) {
+    // A folder whose name is not UTF-8: the files in it are found and named byte for byte.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "sorbak-ffi-XXXXXX").string();
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    const std::string dir = tmpl + "/\xFF\xFEsayfa";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    std::ofstream(dir + "/resim.png") << "png";
+    std::ofstream(dir + "/Sayfa.md") << "# Sayfa";
+
+    SorbakDocument* d =
+        render_c("![r](resim.png) [[Sayfa]] [bağ](<a b.md>)", (dir + "/doc.md").c_str());
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->image_count, 1u);
+    ASSERT_NE(d->images[0].path, nullptr);
+    EXPECT_EQ(std::string(d->images[0].path), dir + "/resim.png");
+    std::vector<std::string> links(d->links, d->links + d->link_count);
+    const std::string url = "file://" + tmpl + "/%FF%FEsayfa/";
+    EXPECT_EQ(links, (std::vector<std::string>{url + "Sayfa.md", url + "a%20b.md"}));
+    sorbak_free(d);
+    std::filesystem::remove_all(tmpl);
 }
 
 TEST(CInterface, RendersConcurrentlyWithTheSameResults) {
@@ -150,4 +192,38 @@ TEST(CInterface, RendersConcurrentlyWithTheSameResults) {
     }
     for (std::thread& th : threads) th.join();
     for (int good : ok) EXPECT_EQ(good, 20);
+}
+
+TEST(CInterface, WikiLinksInTableCellsKeepTheWholeCell) {
+    struct Case {
+        const char* cell;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"bak [[Sayfa]] sonra", "bak Sayfa sonra"},
+        {"[[Sayfa]]", "Sayfa"},
+        {"[[Sayfa\\|başlık]] ve [[Öteki]]!", "başlık ve Öteki!"},
+        {"*vurgu [[Sayfa]] içinde* son", "vurgu Sayfa içinde son"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        const std::string source = std::string("| a | b |\n|-|-|\n| ") + c.cell + " | x |\n";
+        SorbakDocument* d = render_c(source);
+        ASSERT_NE(d, nullptr);
+        std::vector<std::string> cells;
+        for (size_t i = 0; i < d->para_count; ++i)
+            if (d->paras[i].kind == 9) {
+                std::string text = utf16_slice(d, d->paras[i].start, d->paras[i].len);
+                while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+                    text.pop_back();
+                cells.push_back(text);
+            }
+        EXPECT_EQ(cells, (std::vector<std::string>{"a", "b", c.shown, "x"}));
+        // The page does not exist next to the document: each link is shown as unresolved.
+        size_t unresolved = 0;
+        for (size_t i = 0; i < d->span_count; ++i)
+            if (d->spans[i].style == 11) ++unresolved;
+        EXPECT_EQ(unresolved, std::string(c.cell).find("Öteki") != std::string::npos ? 2u : 1u);
+        sorbak_free(d);
+    }
 }

@@ -100,7 +100,8 @@ TEST(Resolve, FileUrlEncodesEveryOtherByte) {
     EXPECT_EQ(file_url("/d/a b/é-x_y.~z", std::nullopt), "file:///d/a%20b/%C3%A9-x_y.~z");
     EXPECT_EQ(file_url("/d/x?#%", std::string_view("a b")), "file:///d/x%3F%23%25#a b");
     EXPECT_EQ(file_url("/d", std::string_view()), "file:///d#");
-    EXPECT_EQ(file_url("/\xFF", std::nullopt), "file:///%EF%BF%BD");
+    // A name that is not UTF-8 keeps its bytes, or the link would name another file.
+    EXPECT_EQ(file_url("/\xFF", std::nullopt), "file:///%FF");
     EXPECT_EQ(file_url(std::string_view("/a\0b", 4), std::nullopt), "file:///a%00b");
 }
 

@@ -1,6 +1,7 @@
 // sorbak-preview FILE: a glance at a Markdown file, for a file manager's preview action
 // or a keyboard shortcut. Exits with 0 when the window closes, 1 when the file could not be
 // read, 2 on a wrong command line.
+#include "FilePath.h"
 #include "PreviewWindow.h"
 
 #include <QApplication>
@@ -11,23 +12,27 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <optional>
 
 int main(int argc, char** argv) {
     // One file, as a path or a file URI (what file managers hand over); "--" ends options
-    // for names that begin with a dash.
-    QStringList args;
+    // for names that begin with a dash. Names stay bytes: one that is not UTF-8 must reach
+    // open() unchanged.
+    QList<QByteArray> args;
     for (int i = 1; i < argc; ++i)
-        args << QFile::decodeName(argv[i]);
-    if (!args.isEmpty() && args.first() == QLatin1String("--"))
+        args << QByteArray(argv[i]);
+    if (!args.isEmpty() && args.first() == "--")
         args.removeFirst();
-    else if (!args.isEmpty() && args.first().startsWith(QLatin1Char('-')))
+    else if (!args.isEmpty() && args.first().startsWith('-'))
         args.clear();
-    if (args.size() != 1) {
+    std::optional<QByteArray> path;
+    if (args.size() == 1)
+        path = args.first().startsWith("file:") ? FilePath::fromUrl(QUrl::fromEncoded(args.first()))
+                                                : args.first();
+    if (!path || path->isEmpty()) {
         std::fprintf(stderr, "kullanım: sorbak-preview DOSYA\n");
         return 2;
     }
-    QString path = args.first();
-    if (path.startsWith(QLatin1String("file:"))) path = QUrl(path).toLocalFile();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sorbak-preview"));
@@ -42,7 +47,7 @@ int main(int argc, char** argv) {
         QApplication::installTranslator(&qtTranslator);
 
     PreviewWindow window;
-    window.open(path);
+    window.open(*path);
     window.show();
     const int status = QApplication::exec();
     if (status != 0) return status;

@@ -2,40 +2,36 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 
 #include <memory>
 
 QString PreviewError::message() const {
-    return QStringLiteral("%1 okunamadı: %2").arg(QFileInfo(path).fileName(), reason);
+    const QString name = FilePath::fileName(path);
+    if (readError) return FilePath::message(name, *readError);
+    return QStringLiteral("“%1” açılamadı: %2").arg(name, reason);
 }
 
 PreviewViewController::PreviewViewController(QObject* parent) : MarkdownViewController(parent) {}
 
-std::optional<QByteArray> PreviewViewController::readFile(const QString& path,
+std::optional<QByteArray> PreviewViewController::readFile(const QByteArray& path,
                                                           PreviewError& error) {
-    error = PreviewError{path, {}};
-    // Reading a directory "succeeds" with no bytes on some file systems; it is no document.
-    if (QFileInfo(path).isDir()) {
-        error.reason = QStringLiteral("bir klasör, dosya değil");
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error.reason = file.errorString();
-        return std::nullopt;
-    }
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        error.reason = file.errorString();
-        return std::nullopt;
+    error = PreviewError{path, {}, {}};
+    FilePath::ReadError why = FilePath::ReadError::other;
+    std::optional<QByteArray> data = FilePath::read(path, why);
+    if (!data) {
+        error.readError = why;
+        error.reason = FilePath::reason(why);
     }
     return data;
 }
 
 void PreviewViewController::preparePreviewOfFile(const QString& path, Completion completion) {
+    preparePreviewOfFile(QFile::encodeName(path), std::move(completion));
+}
+
+void PreviewViewController::preparePreviewOfFile(const QByteArray& path, Completion completion) {
     // The completion must be called exactly once, also when the controller goes away before
     // the queued body runs: then it learns that the preview was cancelled.
     QPointer<PreviewViewController> self(this);
@@ -44,7 +40,7 @@ void PreviewViewController::preparePreviewOfFile(const QString& path, Completion
         qApp,
         [self, path, pending] {
             if (!self) {
-                (*pending)(PreviewError{path, QStringLiteral("önizleme iptal edildi")});
+                (*pending)(PreviewError{path, QStringLiteral("önizleme iptal edildi"), {}});
                 return;
             }
             self->prepare(path, *pending);
@@ -52,7 +48,7 @@ void PreviewViewController::preparePreviewOfFile(const QString& path, Completion
         Qt::QueuedConnection);
 }
 
-void PreviewViewController::prepare(const QString& path, const Completion& completion) {
+void PreviewViewController::prepare(const QByteArray& path, const Completion& completion) {
     PreviewError error;
     const std::optional<QByteArray> data = readFile(path, error);
     if (!data) {
@@ -60,6 +56,6 @@ void PreviewViewController::prepare(const QString& path, const Completion& compl
         return;
     }
     // show() renders and lays out the first chunk before it returns.
-    show(*data, QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+    show(*data, FilePath::toUrl(FilePath::absolute(path, FilePath::currentDirectory())));
     completion(std::nullopt);
 }

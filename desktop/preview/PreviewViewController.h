@@ -1,6 +1,7 @@
 #pragma once
 
 // The view controller holds the text view through a pointer that needs its full type.
+#include "FilePath.h"
 #include "MarkdownTextView.h"
 #include "MarkdownViewController.h"
 
@@ -10,12 +11,14 @@
 #include <functional>
 #include <optional>
 
-// Why a file could not be previewed: the file and the system's reason.
+// Why a file could not be previewed: the file (its bytes) and the reason in Turkish.
 struct PreviewError {
-    QString path;
+    QByteArray path;
     QString reason;
+    // Why reading failed; none when the preview was cancelled before reading.
+    std::optional<FilePath::ReadError> readError;
 
-    // One line for people: "<file> okunamadı: <reason>".
+    // One line for people, the same as the application's: "“a.md” açılamadı: dosya yok".
     QString message() const;
 };
 
@@ -34,11 +37,13 @@ public:
     // the caller always returns first; completion is called exactly once: with the reading
     // error (nothing is shown), or without an error once the document's first chunk is shown
     // and laid out. Later chunks and diagrams keep arriving afterwards.
+    // The path is the file's bytes as the system names it; a QString is taken as UTF-8.
+    void preparePreviewOfFile(const QByteArray& path, Completion completion);
     void preparePreviewOfFile(const QString& path, Completion completion);
 
     // The whole content of a file, or why it cannot be read.
-    static std::optional<QByteArray> readFile(const QString& path, PreviewError& error);
+    static std::optional<QByteArray> readFile(const QByteArray& path, PreviewError& error);
 
 private:
-    void prepare(const QString& path, const Completion& completion);
+    void prepare(const QByteArray& path, const Completion& completion);
 };

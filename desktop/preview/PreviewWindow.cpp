@@ -1,10 +1,12 @@
 #include "PreviewWindow.h"
 
+#include "FilePath.h"
 #include "FindBar.h"
 #include "MarkdownTextView.h"
+#include "WidgetAppearance.h"
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QStackedLayout>
 
 PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent) {
+    WidgetAppearance::follow();
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     stack_->addWidget(controller_.view());
@@ -42,7 +45,11 @@ PreviewWindow::~PreviewWindow() {
 }
 
 void PreviewWindow::open(const QString& path) {
-    setWindowTitle(QFileInfo(path).fileName());
+    open(QFile::encodeName(path));
+}
+
+void PreviewWindow::open(const QByteArray& path) {
+    setWindowTitle(FilePath::fileName(path));
     prepared_ = false;
     error_.reset();
     QPointer<PreviewWindow> self(this);

@@ -21,6 +21,7 @@ public:
     ~PreviewWindow() override;
 
     // Shows a file; a file that cannot be read shows the reason instead of a document.
+    void open(const QByteArray& path);
     void open(const QString& path);
 
     PreviewViewController& controller() { return controller_; }

@@ -3,16 +3,37 @@
 #include "Appearance.h"
 #include "MarkdownTextView.h"
 
+#include "CoreBridge.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QPainter>
+#include <QStandardPaths>
 #include <QThread>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <unistd.h>
+
 namespace ThumbnailRenderer {
 
-std::optional<QImage> render(const QString& path, int size, PreviewError& error) {
+QUrl diagramCache(const QString& cachesDirectory, const QString& temporaryDirectory,
+                  bool sandboxed) {
+    if (cachesDirectory.isEmpty()) return {};
+    const QFileInfo caches(cachesDirectory);
+    if (!caches.isDir() || ::access(QFile::encodeName(cachesDirectory).constData(), W_OK) != 0)
+        return {};
+    if (!temporaryDirectory.isEmpty()) {
+        const QString inside = caches.canonicalFilePath();
+        const QString temporary = QFileInfo(temporaryDirectory).canonicalFilePath();
+        if (!temporary.isEmpty() && (inside + u'/').startsWith(temporary + u'/')) return {};
+    }
+    return CoreBridge::diagramCache(cachesDirectory, sandboxed);
+}
+
+std::optional<QImage> render(const QByteArray& path, int size, PreviewError& error) {
     // File managers show thumbnails on light and dark backgrounds alike; a page in its light
     // colours reads as a document on both.
     Appearance::setOverride(false);
@@ -22,6 +43,12 @@ std::optional<QImage> render(const QString& path, int size, PreviewError& error)
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
     PreviewViewController controller;
+    controller.diagramCacheLocation = [] {
+        return diagramCache(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation),
+                            qEnvironmentVariable("TMPDIR"),
+                            qEnvironmentVariableIsSet("APP_SANDBOX_CONTAINER_ID") ||
+                                qEnvironmentVariableIsSet("FLATPAK_ID"));
+    };
     layout->addWidget(controller.view());
     // The picture is the top of the page; a scroll bar would only take width from the column.
     controller.preview().textView()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -5,6 +5,7 @@
 //
 // Exit status: 0 written, 1 unreadable input or unwritable output, 2 wrong command line,
 // 3 time limit reached.
+#include "FilePath.h"
 #include "HardLimit.h"
 #include "ThumbnailRenderer.h"
 
@@ -27,10 +28,12 @@ int usage() {
     return 2;
 }
 
-// File managers hand over paths, some of them URIs.
-QString localPath(const char* argument) {
-    const QString text = QString::fromLocal8Bit(argument);
-    if (text.startsWith(QLatin1String("file:"))) return QUrl(text).toLocalFile();
+// File managers hand over paths, some of them URIs; either way the name stays bytes, since
+// one that is not UTF-8 would not survive decoding.
+QByteArray localPath(const char* argument) {
+    const QByteArray text(argument);
+    if (text.startsWith("file:"))
+        return FilePath::fromUrl(QUrl::fromEncoded(text)).value_or(QByteArray());
     return text;
 }
 
@@ -56,7 +59,8 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
-    if (size == 0 || !input || !output) return usage();
+    if (size == 0 || !input || !output || localPath(input).isEmpty() || localPath(output).isEmpty())
+        return usage();
 
     // A thumbnailer never opens a window, whatever the session it was started from.
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -70,7 +74,23 @@ int main(int argc, char** argv) {
         if (type == QtCriticalMsg || type == QtFatalMsg)
             std::fprintf(stderr, "sorbak-thumbnailer: %s\n", qUtf8Printable(text));
     });
+    // Qt looks for the runtime directory while it starts, and without XDG_RUNTIME_DIR (as in
+    // GNOME's thumbnailer sandbox) it makes "runtime-USER" in TMPDIR, which there is the
+    // thumbnail's own folder: one left-over folder per file. It gets a private one for its
+    // start instead, removed as soon as the application stands.
+    QByteArray runtimeDir;
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray temporary =
+            qEnvironmentVariableIsEmpty("TMPDIR") ? QByteArray("/tmp") : qgetenv("TMPDIR");
+        QByteArray pattern = temporary + "/.sorbak-runtime-XXXXXX";
+        if (::mkdtemp(pattern.data())) {
+            runtimeDir = pattern;
+            HardLimit::removeOnExpiry(runtimeDir);
+            qputenv("XDG_RUNTIME_DIR", runtimeDir);
+        }
+    }
     QApplication app(argc, argv);
+    if (!runtimeDir.isEmpty()) HardLimit::removeNow(runtimeDir);
 
     PreviewError error;
     const std::optional<QImage> image = ThumbnailRenderer::render(localPath(input), size, error);
@@ -79,7 +99,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!HardLimit::writePng(*image, localPath(output))) {
-        std::fprintf(stderr, "sorbak-thumbnailer: cannot write %s\n", output);
+        std::fprintf(stderr, "sorbak-thumbnailer: “%s” yazılamadı\n",
+                     qUtf8Printable(FilePath::display(localPath(output))));
         return 1;
     }
     // Diagram tasks still running are of no use to anyone any more; end without waiting.

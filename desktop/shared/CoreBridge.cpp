@@ -1,5 +1,7 @@
 #include "CoreBridge.h"
 
+#include "FilePath.h"
+
 #include <sorbak.h>
 
 #include <QFile>
@@ -11,8 +13,8 @@ constexpr auto applicationIdentifier = "com.wrenfold.sorbak";
 
 // A NUL-terminated path for the core, or no bytes for an absent directory.
 std::optional<QByteArray> cachePath(const QUrl& diagramCache) {
-    if (diagramCache.isEmpty() || !diagramCache.isLocalFile()) return std::nullopt;
-    return QFile::encodeName(diagramCache.toLocalFile());
+    if (diagramCache.isEmpty()) return std::nullopt;
+    return FilePath::fromUrl(diagramCache);
 }
 
 } // namespace
@@ -20,12 +22,15 @@ std::optional<QByteArray> cachePath(const QUrl& diagramCache) {
 namespace CoreBridge {
 
 CoreDocument render(const QByteArray& data, const QString& path, const QUrl& diagramCache) {
+    return render(data, QFile::encodeName(path), diagramCache);
+}
+
+CoreDocument render(const QByteArray& data, const QByteArray& filePath, const QUrl& diagramCache) {
     // Never a null pointer, also for an empty file: the core answers that with its own
     // (empty) document, and reserves NULL for a missing argument.
     static const uint8_t noBytes = 0;
     const auto* bytes =
         data.isEmpty() ? &noBytes : reinterpret_cast<const uint8_t*>(data.constData());
-    const QByteArray filePath = QFile::encodeName(path);
     const std::optional<QByteArray> cache = cachePath(diagramCache);
     SorbakDocument* record = sorbak_render(bytes, size_t(data.size()), filePath.constData(),
                                            cache ? cache->constData() : nullptr);

@@ -14,6 +14,8 @@ namespace CoreBridge {
 
 // The document model of a Markdown file's bytes. path is the document's file path, against
 // which relative links and images resolve; diagramCache is a directory URL or empty.
+// The path's bytes are the file's name as the system has it (it need not be UTF-8).
+CoreDocument render(const QByteArray& data, const QByteArray& path, const QUrl& diagramCache);
 CoreDocument render(const QByteArray& data, const QString& path, const QUrl& diagramCache);
 
 // One Mermaid diagram, or none when it cannot be parsed or drawn.

@@ -1,5 +1,6 @@
 #include "CoreDocument.h"
 
+#include "FilePath.h"
 #include "LargeText.h"
 
 #include <sorbak.h>
@@ -55,7 +56,7 @@ CoreDocument CoreDocument::fromRecord(const SorbakDocument* record) {
             const SorbakImage& im = record->images[i];
             CoreImage image;
             if (im.path)
-                image.source = CoreImage::File{QUrl::fromLocalFile(QFile::decodeName(im.path))};
+                image.source = CoreImage::File{FilePath::toUrl(QByteArray(im.path))};
             else if (im.code)
                 image.source = CoreImage::PendingDiagram{utf8(im.code, im.code_len)};
             else

@@ -3,6 +3,7 @@
 #include "CoreBridge.h"
 #include "DiagramImage.h"
 #include "DocumentRendererImages.h"
+#include "FilePath.h"
 #include "Fonts.h"
 #include "ImageAttachment.h"
 #include "Palette.h"
@@ -26,8 +27,9 @@ AttachmentPtr attachment(const CoreImage& image, qreal width) {
     if (const auto* file = std::get_if<CoreImage::File>(&image.source)) {
         // Only files on disk are shown; the record's size is not used, the file says how
         // large it is.
-        if (!file->url.isLocalFile()) return nullptr;
-        auto picture = FileImage::load(file->url.toLocalFile());
+        const std::optional<QByteArray> path = FilePath::fromUrl(file->url);
+        if (!path) return nullptr;
+        auto picture = FileImage::load(*path);
         if (!picture) return nullptr;
         return makeAttachment(std::move(picture), width);
     }

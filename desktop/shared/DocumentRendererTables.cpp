@@ -1,5 +1,6 @@
 #include "DocumentRendererTables.h"
 
+#include "FilePath.h"
 #include "Fonts.h"
 #include "ImageAttachment.h"
 #include "Palette.h"
@@ -83,8 +84,9 @@ qreal shownPictureWidth(const CoreDocument& document, qint64 image, qreal width)
     const CoreImage& picture = document.images[image];
     QSizeF size;
     if (const auto* file = std::get_if<CoreImage::File>(&picture.source)) {
-        if (!file->url.isLocalFile()) return 0;
-        const QSize own = FileImage::sizeOf(file->url.toLocalFile());
+        const std::optional<QByteArray> path = FilePath::fromUrl(file->url);
+        if (!path) return 0;
+        const QSize own = FileImage::sizeOf(*path);
         if (!own.isValid()) return 0;
         size = QSizeF(own);
     } else {

@@ -14,9 +14,47 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <unicode/uchar.h>
+
 namespace {
 // More matches than anyone can step through; keeps a one-letter query over a huge file cheap.
 constexpr size_t matchLimit = 100000;
+
+// The text with every letter replaced by its case-folded form, one code point for one, so
+// that each offset of the folded text is the same character of the original. The Turkish
+// I, ı, İ and i are one class: a Turkish reader types either pair, and other languages lose
+// nothing by it. Every other letter folds by Unicode's simple case folding.
+QString foldCase(const QString& text) {
+    QString folded(text.size(), Qt::Uninitialized);
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.utf16());
+    char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        const char16_t unit = in[i];
+        if (unit < 0x80) {
+            out[i++] = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+            continue;
+        }
+        if (unit == 0x130 || unit == 0x131) {
+            out[i++] = u'i';
+            continue;
+        }
+        if (QChar::isHighSurrogate(unit) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+            const UChar32 c = UChar32(QChar::surrogateToUcs4(unit, in[i + 1]));
+            const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+            // Simple folding keeps a letter in its plane; should it ever not, keep the letter.
+            const bool keeps = QChar::requiresSurrogates(char32_t(f));
+            out[i] = keeps ? QChar::highSurrogate(char32_t(f)) : unit;
+            out[i + 1] = keeps ? QChar::lowSurrogate(char32_t(f)) : in[i + 1];
+            i += 2;
+            continue;
+        }
+        const UChar32 f = u_foldCase(UChar32(unit), U_FOLD_CASE_DEFAULT);
+        out[i++] = f <= 0xFFFF ? char16_t(f) : unit;
+    }
+    return folded;
+}
+
 } // namespace
 
 FindBar::FindBar(MarkdownTextView* view, QWidget* parent) : QWidget(parent), view_(view) {
@@ -68,9 +106,12 @@ FindBar::FindBar(MarkdownTextView* view, QWidget* parent) : QWidget(parent), vie
 std::vector<TextRange> FindBar::search(const QString& text, const QString& query) {
     std::vector<TextRange> result;
     if (query.isEmpty()) return result;
+    // Folding keeps lengths, so offsets into the folded text are offsets into the document.
+    const QString haystack = foldCase(text);
+    const QString needle = foldCase(query);
     qsizetype from = 0;
     while (result.size() < matchLimit) {
-        const qsizetype at = text.indexOf(query, from, Qt::CaseInsensitive);
+        const qsizetype at = haystack.indexOf(needle, from, Qt::CaseSensitive);
         if (at < 0) break;
         result.push_back({at, query.size()});
         from = at + query.size();

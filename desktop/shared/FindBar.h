@@ -36,7 +36,8 @@ public:
     const std::vector<TextRange>& matches() const { return matches_; }
     int current() const { return current_; }
 
-    // The matches of query in text, ignoring case, in order and not overlapping.
+    // The matches of query in text, in order and not overlapping, ignoring case: I, ı, İ and i
+    // are one letter, every other letter folds one-to-one. Ranges are offsets of text.
     static std::vector<TextRange> search(const QString& text, const QString& query);
 
 public slots:

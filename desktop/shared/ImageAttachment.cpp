@@ -1,5 +1,8 @@
 #include "ImageAttachment.h"
 
+#include "FilePath.h"
+
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 
@@ -20,14 +23,29 @@ QSize uprightSize(QImageReader& reader, bool& turned) {
 } // namespace
 
 QSize FileImage::sizeOf(const QString& path) {
-    QImageReader reader(path);
+    return sizeOf(QFile::encodeName(path));
+}
+
+QSize FileImage::sizeOf(const QByteArray& path) {
+    QFile file;
+    FilePath::ReadError error;
+    if (!FilePath::open(path, file, error)) return {};
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     bool turned = false;
     return uprightSize(reader, turned);
 }
 
 std::shared_ptr<const FileImage> FileImage::load(const QString& path) {
-    QImageReader reader(path);
+    return load(QFile::encodeName(path));
+}
+
+std::shared_ptr<const FileImage> FileImage::load(const QByteArray& path) {
+    // Opened by its bytes: a name that is not UTF-8 would not survive a QString.
+    QFile file;
+    FilePath::ReadError error;
+    if (!FilePath::open(path, file, error)) return nullptr;
+    QImageReader reader(&file);
     reader.setAutoTransform(true);
     bool turned = false;
     QSize size = uprightSize(reader, turned);

@@ -19,11 +19,14 @@ public:
     // Pictures wider than twice the widest column are decoded at that width, which is sharp
     // enough on high-density screens and keeps large photographs from taking hundreds of
     // megabytes (or failing Qt's allocation limit); their size stays their own.
+    // The path is the file's bytes, as the system names it.
+    static std::shared_ptr<const FileImage> load(const QByteArray& path);
     static std::shared_ptr<const FileImage> load(const QString& path);
 
     // The size load() gives a picture file, upright, read from the file's header without
     // decoding it, for measuring before the picture is loaded; invalid when the header does
     // not tell (load() then takes the decoded image's size) or the file cannot be read.
+    static QSize sizeOf(const QByteArray& path);
     static QSize sizeOf(const QString& path);
 
     const QImage& image() const { return image_; }

@@ -68,6 +68,16 @@ MarkdownTextView::MarkdownTextView(QWidget* parent) : QTextEdit(parent) {
     followAppearance();
     connect(&Appearance::instance(), &Appearance::changed, this, followAppearance);
 
+    // After End the view stays at the end while the rest of the document is laid out; any
+    // other scroll (keys, wheel, the scroll bar, a link) lets go of it.
+    QScrollBar* bar = verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (followsEnd_) bar->setValue(maximum);
+    });
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
+        if (followsEnd_ && value != bar->maximum()) followsEnd_ = false;
+    });
+
     indicatorAnimation_ = new QVariantAnimation(this);
     // Held for a moment, then faded out.
     indicatorAnimation_->setDuration(1400);
@@ -236,7 +246,52 @@ void MarkdownTextView::mouseReleaseEvent(QMouseEvent* event) {
     linkHandler(QUrl(anchor, QUrl::StrictMode), cursorForPosition(point).position());
 }
 
+void MarkdownTextView::setFollowsEnd(bool follows) {
+    followsEnd_ = follows;
+    if (follows) verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
 void MarkdownTextView::keyPressEvent(QKeyEvent* event) {
+    // The keys of a reader: the text cannot be edited, so they move the view, not a cursor.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const bool plain = modifiers == Qt::NoModifier;
+    QScrollBar* bar = verticalScrollBar();
+    auto scroll = [&](QAbstractSlider::SliderAction action) {
+        followsEnd_ = false;
+        bar->triggerAction(action);
+        event->accept();
+    };
+    switch (event->key()) {
+    case Qt::Key_Home:
+        if (plain || modifiers == Qt::ControlModifier)
+            return scroll(QAbstractSlider::SliderToMinimum);
+        break;
+    case Qt::Key_End:
+        if (plain || modifiers == Qt::ControlModifier) {
+            setFollowsEnd(true);
+            event->accept();
+            return;
+        }
+        break;
+    case Qt::Key_PageDown:
+        if (plain) return scroll(QAbstractSlider::SliderPageStepAdd);
+        break;
+    case Qt::Key_PageUp:
+        if (plain) return scroll(QAbstractSlider::SliderPageStepSub);
+        break;
+    case Qt::Key_Space:
+        if (plain) return scroll(QAbstractSlider::SliderPageStepAdd);
+        if (modifiers == Qt::ShiftModifier) return scroll(QAbstractSlider::SliderPageStepSub);
+        break;
+    case Qt::Key_Down:
+        if (plain) return scroll(QAbstractSlider::SliderSingleStepAdd);
+        break;
+    case Qt::Key_Up:
+        if (plain) return scroll(QAbstractSlider::SliderSingleStepSub);
+        break;
+    default:
+        break;
+    }
     if (event == QKeySequence::Copy) {
         copy();
         return;

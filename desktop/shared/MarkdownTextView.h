@@ -45,6 +45,11 @@ public:
     // The document position of a viewport point.
     QPointF documentPoint(QPoint viewportPoint) const;
 
+    // Whether the view keeps to the end of the document as the document grows (after End or
+    // Ctrl+End, until the reader scrolls elsewhere). A new document starts at its top.
+    bool followsEnd() const { return followsEnd_; }
+    void setFollowsEnd(bool follows);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -67,4 +72,5 @@ private:
     // The link under the last press, followed when the button is released over it.
     QString pressedAnchor_;
     QPoint pressPoint_;
+    bool followsEnd_ = false;
 };

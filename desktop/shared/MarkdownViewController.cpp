@@ -4,6 +4,7 @@
 #include "CoreBridge.h"
 #include "DiagramImage.h"
 #include "DocumentRenderer.h"
+#include "FilePath.h"
 #include "FindBar.h"
 #include "MarkdownTextView.h"
 #include "RenderSession.h"
@@ -22,11 +23,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-Q_LOGGING_CATEGORY(previewLog, "com.wrenfold.sorbak.preview")
+// Errors always; the timing line is debug output, on through QT_LOGGING_RULES
+// ("com.wrenfold.sorbak.*.debug=true"), so a viewer started from a terminal stays quiet.
+Q_LOGGING_CATEGORY(previewLog, "com.wrenfold.sorbak.preview", QtInfoMsg)
 
 MarkdownViewController::MarkdownViewController(QObject* parent)
     : QObject(parent), preview_(new PreviewTextView(this)) {
     openURL = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    diagramCacheLocation = [] { return CoreBridge::diagramCache(); };
     pendingWidth_ = new QTimer(this);
     pendingWidth_->setSingleShot(true);
     pendingWidth_->setInterval(resizeDelayMilliseconds);
@@ -151,9 +155,11 @@ void MarkdownViewController::display(const QByteArray& data, const QUrl& url) {
     pendingWidth_->stop();
     QElapsedTimer clock;
     clock.start();
-    const QUrl cache = CoreBridge::diagramCache();
-    const QString path = url.toLocalFile();
-    CoreDocument document = CoreBridge::render(data, path, cache);
+    const QUrl cache = diagramCacheLocation ? diagramCacheLocation() : QUrl();
+    // The file's own bytes resolve links and images; the text form is for notices.
+    const QByteArray filePath = FilePath::fromUrl(url).value_or(QByteArray());
+    const QString path = FilePath::display(filePath);
+    CoreDocument document = CoreBridge::render(data, filePath, cache);
     const qint64 t1 = clock.nsecsElapsed();
 
     const qreal w = availableWidth();
@@ -175,8 +181,8 @@ void MarkdownViewController::display(const QByteArray& data, const QUrl& url) {
     preview_->start(session->next(PreviewTextView::firstLayout), session);
     const qint64 t3 = clock.nsecsElapsed();
     const qint64 t4 = clock.nsecsElapsed();
-    qCInfo(previewLog, "prepare ms=%f core=%f show=%f bytes=%ld", double(t3) / 1e6,
-           double(t1) / 1e6, double(t4 - t2) / 1e6, long(data.size()));
+    qCDebug(previewLog, "prepare ms=%f core=%f show=%f bytes=%ld", double(t3) / 1e6,
+            double(t1) / 1e6, double(t4 - t2) / 1e6, long(data.size()));
 }
 
 void MarkdownViewController::pendingDiagrams(

@@ -36,7 +36,8 @@ public:
     PreviewTextView& preview() { return *preview_; }
     FindBar* findBar();
 
-    // Shows a document: remembers the bytes and the file, and renders them.
+    // Shows a document: remembers the bytes and the file, and renders them. url is a local
+    // file URL; its percent-encoded path may hold bytes that are not UTF-8 (FilePath::toUrl).
     void show(const QByteArray& data, const QUrl& url);
 
     // The find operations behind the window's menu items.
@@ -71,6 +72,9 @@ public:
 
     // Opens non-anchor links; the desktop's handler unless replaced (tests).
     std::function<bool(const QUrl&)> openURL;
+    // Where diagrams are cached, asked at each display; CoreBridge::diagramCache unless
+    // replaced (the thumbnailer caches only in a cache directory that is really there).
+    std::function<QUrl()> diagramCacheLocation;
 
 signals:
     // A diagram result came back and was put into the text, or refused as stale.

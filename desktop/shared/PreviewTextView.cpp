@@ -94,8 +94,15 @@ void PreviewTextView::start(const AttributedString& first, std::shared_ptr<Rende
     document_ = document;
     layoutManager_.setDocument(document);
     textView_->setFindMatches({}, -1);
+    textView_->setFollowsEnd(false);
     textView_->setDocument(document);
     TextDocumentBuilder(document).append(first);
+    // A new document opens at its top. The view's own text cursor stood at 0 of the empty
+    // document, and the first chunk, inserted there, carried it to the chunk's end; a view
+    // scrolls to its cursor when it is first shown. Back at 0 it stays before every later
+    // chunk, which all go in at the end.
+    textView_->setTextCursor(QTextCursor(document));
+    textView_->verticalScrollBar()->setValue(0);
     // Taking the old document apart waits until the new one shows.
     retireDocument(old);
 

@@ -29,7 +29,7 @@ SorbakDocument* to_c(const Document& doc) {
     // Every string the records point to, NUL-safe, in placing order.
     std::vector<std::string> paths(doc.images.size());
     for (size_t i = 0; i < doc.images.size(); ++i)
-        if (doc.images[i].form == Image::Form::file) paths[i] = c_string(utf8_repair(doc.images[i].path));
+        if (doc.images[i].form == Image::Form::file) paths[i] = c_string(doc.images[i].path);
     std::vector<std::string> anchor_names(doc.anchors.size());
     for (size_t i = 0; i < doc.anchors.size(); ++i) anchor_names[i] = c_string(doc.anchors[i].name);
     std::vector<std::string> links(doc.links.size());

@@ -34,7 +34,7 @@ Kind Node::kind() const {
     case CMARK_NODE_HTML_INLINE: return Kind::html_inline;
     case CMARK_NODE_EMPH: return Kind::emphasis;
     case CMARK_NODE_STRONG: return Kind::strong;
-    case CMARK_NODE_LINK: return Kind::link;
+    case CMARK_NODE_LINK: return extra_of(n_) ? Kind::wiki_link : Kind::link;
     case CMARK_NODE_IMAGE: return Kind::image;
     case CMARK_NODE_FOOTNOTE_REFERENCE: return Kind::footnote_reference;
     case CMARK_NODE_CUSTOM_INLINE: return extra_of(n_) ? Kind::wiki_link : Kind::other;

@@ -183,18 +183,26 @@ void find_alerts(const std::vector<cmark_node*>& quotes, std::deque<Extra>& extr
 }
 
 // "[[target]]" and "[[target|title]]" inside text become wiki-link nodes whose child is
-// the visible label.
+// the visible label. The carrier is a link node marked by its extra: a table cell refuses
+// the parser's custom inline kind but takes links, and wiki links belong in cells as well.
+// Every insertion is checked; a text whose pieces cannot all be placed stays as it was, so
+// no text is ever lost.
 void find_wiki_links(const std::vector<cmark_node*>& texts, std::deque<Extra>& extras,
                      cmark_mem* mem) {
     for (cmark_node* text : texts) {
         const char* raw = cmark_node_get_literal(text);
         if (!raw) continue;
-        std::string lit(raw);
+        const std::string lit(raw);
+        std::vector<cmark_node*> pieces;   // what follows the text node, in order
+        std::vector<std::string> targets;  // per piece: the wiki link's target, or empty
+        size_t before = std::string::npos; // where the text node's own literal ends
         size_t done = 0;
-        cmark_node* tail = text; // the node after which new pieces go
-        std::string rest_before;
-        bool changed = false;
         size_t pos = 0;
+        auto text_node = [&](std::string_view literal) {
+            cmark_node* node = cmark_node_new_with_mem(CMARK_NODE_TEXT, mem);
+            cmark_node_set_literal(node, std::string(literal).c_str());
+            return node;
+        };
         while ((pos = lit.find("[[", pos)) != std::string::npos) {
             size_t close = lit.find("]]", pos + 2);
             if (close == std::string::npos) break;
@@ -212,37 +220,50 @@ void find_wiki_links(const std::vector<cmark_node*>& texts, std::deque<Extra>& e
                 pos = close + 2;
                 continue;
             }
-            std::string_view label = title.empty() ? target : title;
-            if (!changed) {
-                rest_before = lit.substr(0, pos);
-            } else {
-                cmark_node* between = cmark_node_new_with_mem(CMARK_NODE_TEXT, mem);
-                cmark_node_set_literal(between, lit.substr(done, pos - done).c_str());
-                cmark_node_insert_after(tail, between);
-                tail = between;
+            if (before == std::string::npos)
+                before = pos;
+            else if (pos > done) {
+                pieces.push_back(text_node(std::string_view(lit).substr(done, pos - done)));
+                targets.emplace_back();
             }
-            cmark_node* wiki = cmark_node_new_with_mem(CMARK_NODE_CUSTOM_INLINE, mem);
-            cmark_node* label_node = cmark_node_new_with_mem(CMARK_NODE_TEXT, mem);
-            cmark_node_set_literal(label_node, std::string(label).c_str());
-            cmark_node_append_child(wiki, label_node);
-            Extra& e = extras.emplace_back(Extra{Extra::What::wiki_link, AlertType::note,
-                                                 std::string(target)});
-            cmark_node_set_user_data(wiki, &e);
-            cmark_node_insert_after(tail, wiki);
-            tail = wiki;
-            changed = true;
+            cmark_node* wiki = cmark_node_new_with_mem(CMARK_NODE_LINK, mem);
+            cmark_node* label = text_node(title.empty() ? target : title);
+            if (!cmark_node_append_child(wiki, label)) {
+                cmark_node_free(label);
+                cmark_node_free(wiki);
+                break;
+            }
+            pieces.push_back(wiki);
+            targets.emplace_back(target);
             done = pos = close + 2;
         }
-        if (!changed) continue;
+        if (before == std::string::npos) continue;
         if (done < lit.size()) {
-            cmark_node* after = cmark_node_new_with_mem(CMARK_NODE_TEXT, mem);
-            cmark_node_set_literal(after, lit.substr(done).c_str());
-            cmark_node_insert_after(tail, after);
+            pieces.push_back(text_node(std::string_view(lit).substr(done)));
+            targets.emplace_back();
         }
-        if (rest_before.empty())
+
+        cmark_node* tail = text;
+        size_t placed = 0;
+        while (placed < pieces.size() && cmark_node_insert_after(tail, pieces[placed]))
+            tail = pieces[placed++];
+        if (placed < pieces.size()) {
+            // Refused somewhere: take back what went in and keep the text as written.
+            for (size_t i = 0; i < pieces.size(); ++i)
+                cmark_node_free(pieces[i]); // unlinks the placed ones first
+            continue;
+        }
+        // The pieces are in: mark the wiki links and shorten (or drop) the text node.
+        for (size_t i = 0; i < pieces.size(); ++i) {
+            if (targets[i].empty()) continue;
+            Extra& e = extras.emplace_back(
+                Extra{Extra::What::wiki_link, AlertType::note, std::move(targets[i])});
+            cmark_node_set_user_data(pieces[i], &e);
+        }
+        if (before == 0)
             cmark_node_free(text);
         else
-            cmark_node_set_literal(text, rest_before.c_str());
+            cmark_node_set_literal(text, lit.substr(0, before).c_str());
     }
 }
 

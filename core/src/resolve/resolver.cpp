@@ -51,10 +51,10 @@ std::string percent_decode(std::string_view s) {
 
 std::string file_url(std::string_view path, std::optional<std::string_view> fragment) {
     static const char hex[] = "0123456789ABCDEF";
-    const std::string repaired = utf8_repair(path);
+    // Byte for byte: a path that is not UTF-8 keeps its bytes, and the URL stays ASCII.
     std::string out = "file://";
-    out.reserve(out.size() + repaired.size() + (fragment ? fragment->size() + 1 : 0));
-    for (char ch : repaired) {
+    out.reserve(out.size() + path.size() + (fragment ? fragment->size() + 1 : 0));
+    for (char ch : path) {
         if (is_ascii_letter(ch) || is_ascii_digit(ch) || ch == '-' || ch == '.' || ch == '/' ||
             ch == '_' || ch == '~') {
             out += ch;

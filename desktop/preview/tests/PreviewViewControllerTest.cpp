@@ -1,21 +1,27 @@
 #include "PreviewTestSupport.h"
 
 #include "Appearance.h"
+#include "DocumentObjects.h"
 #include "MarkdownTextView.h"
 #include "Palette.h"
 #include "PreviewViewController.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -59,14 +65,17 @@ TEST(PreviewViewController, FilesThatCannotBeReadCompleteWithTheErrorAndShowNoth
     QTemporaryDir dir;
     const QString folder = dir.filePath("klasör.md");
     QDir().mkdir(folder);
-    for (const QString& path : {dir.filePath("yok.md"), folder}) {
+    const std::pair<QString, QString> cases[] = {
+        {dir.filePath("yok.md"), "“yok.md” açılamadı: dosya yok"},
+        {folder, "“klasör.md” bir klasör"},
+    };
+    for (const auto& [path, message] : cases) {
         SCOPED_TRACE(path.toStdString());
         HostedPreview host;
         host.prepare(path);
         ASSERT_TRUE(host.error);
-        EXPECT_EQ(host.error->path, path);
-        EXPECT_FALSE(host.error->reason.isEmpty());
-        EXPECT_TRUE(host.error->message().startsWith(QFileInfo(path).fileName() + " okunamadı: "));
+        EXPECT_EQ(host.error->path, QFile::encodeName(path));
+        EXPECT_EQ(host.error->message(), message);
         EXPECT_EQ(host.controller.displayCount(), 0);
         EXPECT_TRUE(host.shownText().isEmpty());
     }
@@ -141,3 +150,45 @@ TEST(PreviewViewController, ANarrowPreviewShowsATableInItsOwnColumnWidth) {
 }
 
 } // namespace
+
+TEST(PreviewViewController, AFolderNameThatIsNotUtf8ShowsTheDocumentAndItsImage) {
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/k\xFFlasor";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    auto write = [&](const QByteArray& name, const QByteArray& bytes) {
+        QFile file;
+        const int fd = ::open((folder + '/' + name).constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        file.write(bytes);
+    };
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    write("resim.png", png);
+    write("belge.md", "# Başlık\n\n![kırmızı](resim.png)\n");
+
+    HostedPreview host;
+    host.controller.preparePreviewOfFile(folder + "/belge.md",
+                                         [&](const std::optional<PreviewError>& e) {
+                                             ++host.calls;
+                                             host.error = e;
+                                         });
+    ASSERT_TRUE(spinUntil([&] { return host.calls > 0; }));
+    ASSERT_FALSE(host.error) << host.error->message().toStdString();
+    EXPECT_TRUE(host.shownText().contains("Başlık"));
+    // The picture was found next to the document and loaded: no alt text, but the picture.
+    EXPECT_FALSE(host.shownText().contains("kırmızı"));
+    QTextDocument* document = host.controller.preview().document();
+    const qsizetype at = host.shownText().indexOf(QChar::ObjectReplacementCharacter);
+    ASSERT_GE(at, 0);
+    QTextCursor cursor(document);
+    cursor.setPosition(int(at + 1));
+    const AttachmentPtr attachment = DocumentObjects::of(document)->attachment(
+        cursor.charFormat().intProperty(TextFormats::attachmentId));
+    ASSERT_TRUE(attachment && attachment->image);
+    EXPECT_EQ(attachment->image->size(), QSizeF(30, 20));
+}

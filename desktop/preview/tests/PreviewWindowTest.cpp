@@ -58,7 +58,7 @@ TEST(PreviewWindow, AnUnreadableFileShowsTheErrorInsteadOfAnEmptyView) {
     ASSERT_TRUE(window.error());
     EXPECT_TRUE(window.errorLabel()->isVisible());
     EXPECT_FALSE(window.controller().preview().textView()->isVisible());
-    EXPECT_TRUE(window.errorLabel()->text().startsWith(QStringLiteral("kayıp.md okunamadı: ")));
+    EXPECT_EQ(window.errorLabel()->text(), QStringLiteral("“kayıp.md” açılamadı: dosya yok"));
 }
 
 TEST(PreviewWindow, FindShortcutsAreTheWindowsOwn) {

@@ -1,5 +1,6 @@
 #include "PreviewTestSupport.h"
 
+#include "ThumbnailRenderer.h"
 #include "markdown_sample.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QImage>
 #include <QProcess>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
@@ -152,6 +154,99 @@ TEST(Thumbnailer, StartsNoSessionBusEvenWithADisplayAndNoBusAddress) {
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(marker));
+}
+
+} // namespace
+
+namespace {
+
+// Runs a shell command line in which "$0" is the thumbnailer (names that are not UTF-8 are
+// written there as printf escapes); returns the exit status.
+int runShell(const QString& command, const QProcessEnvironment& environment) {
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start("/bin/sh", {"-c", command, QStringLiteral(SORBAK_THUMBNAILER_PATH)});
+    EXPECT_TRUE(process.waitForFinished(30000));
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+TEST(Thumbnailer, ReadsAndWritesNamesThatAreNotUtf8) {
+    QTemporaryDir dir, cache;
+    const QByteArray folder = QFile::encodeName(dir.path());
+    QFile input;
+    const QByteArray inputName = folder + "/belge\xFF.md";
+    const int fd = ::open(inputName.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(input.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    input.write("# Başlık\n\nBir paragraf.\n");
+    input.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CACHE_HOME", cache.path());
+    environment.insert("D", dir.path());
+    // As a path, and as the file URI a file manager may hand over.
+    EXPECT_EQ(runShell("exec \"$0\" -s 64 \"$D/$(printf 'belge\\377.md')\" "
+                       "\"$D/$(printf 'k\\377.png')\"",
+                       environment),
+              0);
+    // Read back by its bytes: a QString cannot name it.
+    QFile output;
+    const int out = ::open((folder + "/k\xFF.png").constData(), O_RDONLY);
+    ASSERT_GE(out, 0) << "the output keeps its byte";
+    ASSERT_TRUE(output.open(out, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    EXPECT_EQ(QImage::fromData(output.readAll(), "PNG").size(), QSize(64, 64));
+
+    const QString uri =
+        "file://" + QString::fromLatin1(folder.toPercentEncoding("/")) + "/belge%FF.md";
+    const QString second = dir.filePath("uri.png");
+    EXPECT_EQ(thumbnail({"-s", "64", uri, second}, cache).exitCode, 0);
+    EXPECT_EQ(QImage(second).size(), QSize(64, 64));
+}
+
+TEST(Thumbnailer, InASandboxLeavesNothingButItsPicture) {
+    // As GNOME's sandbox runs it: no runtime directory, TMPDIR is the output folder, and the
+    // cache directory is not there. A diagram would otherwise go into the cache.
+    QTemporaryDir inputs, out;
+    const QString input =
+        writeFile(inputs, "a.md", "# A\n\n```mermaid\ngraph TD\n  A --> B\n```\n\nMetin.\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove("XDG_RUNTIME_DIR");
+    environment.insert("TMPDIR", out.path());
+    environment.insert("XDG_CACHE_HOME", out.path() + "/cache");
+    environment.insert("IN", input);
+    environment.insert("OUT", out.path() + "/a.png");
+    EXPECT_EQ(runShell("umask 022; exec \"$0\" -s 128 \"$IN\" \"$OUT\"", environment), 0);
+    const QStringList left =
+        QDir(out.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    EXPECT_EQ(left, QStringList({"a.png"}));
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(out.path() + "/a.png").constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+
+    // With a cache directory of its own that exists, the diagram is cached there.
+    QTemporaryDir cache;
+    environment.insert("XDG_CACHE_HOME", cache.path());
+    EXPECT_EQ(runShell("exec \"$0\" -s 128 \"$IN\" \"$OUT\"", environment), 0);
+    EXPECT_FALSE(QDir(cache.path() + "/com.wrenfold.sorbak/diagrams").isEmpty(QDir::Files));
+    EXPECT_EQ(QDir(out.path())
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList({"a.png"}));
+}
+
+TEST(Thumbnailer, TheCacheRuleKeepsOutOfTheTemporaryDirectory) {
+    QTemporaryDir temporary, caches;
+    EXPECT_TRUE(ThumbnailRenderer::diagramCache(caches.path(), temporary.path(), false).isValid());
+    EXPECT_TRUE(ThumbnailRenderer::diagramCache(caches.path(), QString(), false).isValid());
+    EXPECT_TRUE(
+        ThumbnailRenderer::diagramCache(temporary.path(), temporary.path(), false).isEmpty());
+    QDir(temporary.path()).mkdir("cache");
+    EXPECT_TRUE(
+        ThumbnailRenderer::diagramCache(temporary.path() + "/cache", temporary.path(), false)
+            .isEmpty());
+    EXPECT_TRUE(
+        ThumbnailRenderer::diagramCache(caches.path() + "/yok", QString(), false).isEmpty());
+    EXPECT_TRUE(ThumbnailRenderer::diagramCache(QString(), QString(), false).isEmpty());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -98,6 +99,8 @@ int main(int argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     qInstallMessageHandler(captureTiming);
+    // The timing line is debug output.
+    QLoggingCategory::setFilterRules(QStringLiteral("com.wrenfold.sorbak.preview.debug=true"));
     int megabytes = 1;
     for (int i = 1; i + 1 < argc; ++i)
         if (QByteArray(argv[i]) == "--megabytes") megabytes = std::max(1, atoi(argv[i + 1]));

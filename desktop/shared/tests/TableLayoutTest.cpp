@@ -461,7 +461,8 @@ TEST(TableLayoutTest, TablesFromMarkdown) {
                                 "| **kalın** | 12 | [belge](https://example.org/belge) |\n"
                                 "| b | 3 | yok |\n\n"
                                 "Sonra.\n";
-    const CoreDocument doc = CoreBridge::render(markdown, "/tmp/sorbak-test/doc.md", QUrl());
+    const CoreDocument doc =
+        CoreBridge::render(markdown, QStringLiteral("/tmp/sorbak-test/doc.md"), QUrl());
     RenderSession session(doc, 700);
     const AttributedString text = session.next(RenderSession::wholeDocument);
     const QString& s = text.string();

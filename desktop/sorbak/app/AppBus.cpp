@@ -1,12 +1,13 @@
 #include "AppBus.h"
 
 #include "AppLog.h"
+#include "FilePath.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
-#include <QDir>
+#include <QUrl>
 
 #include <unistd.h>
 
@@ -29,13 +30,24 @@ void release() {
     if (bus.isConnected()) bus.unregisterService(QLatin1String(serviceName));
 }
 
-bool handOff(const QStringList& absolutePaths) {
+QString busPath(const QByteArray& absolutePath) {
+    const QString text = QString::fromUtf8(absolutePath);
+    if (text.toUtf8() == absolutePath) return text;
+    return FilePath::toUrl(absolutePath).toString(QUrl::FullyEncoded);
+}
+
+bool handOff(const QList<QByteArray>& absolutePaths) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return false;
     QDBusMessage call = QDBusMessage::createMethodCall(
         QLatin1String(serviceName), QLatin1String(objectPath), QLatin1String(interfaceName),
         absolutePaths.isEmpty() ? QStringLiteral("ShowOpenDialog") : QStringLiteral("Open"));
-    if (!absolutePaths.isEmpty()) call << absolutePaths;
+    if (!absolutePaths.isEmpty()) {
+        QStringList paths;
+        for (const QByteArray& path : absolutePaths)
+            paths.append(busPath(path));
+        call << paths;
+    }
     // The running copy answers before it opens anything; a copy that hangs must not keep
     // this launch waiting for the default 25 seconds.
     const QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
@@ -58,13 +70,24 @@ bool AppBusService::exportObject() {
     return exported;
 }
 
-QStringList AppBusService::acceptedPaths(const QStringList& paths) {
-    QStringList accepted;
+QList<QByteArray> AppBusService::acceptedPaths(const QStringList& paths) {
+    QList<QByteArray> accepted;
     for (const QString& path : paths) {
+        QByteArray bytes;
+        if (path.startsWith(u'/')) {
+            bytes = path.toUtf8();
+        } else if (path.startsWith(QLatin1String("file:"))) {
+            // A name that is not UTF-8 comes as a file:// URI; one of another host is no
+            // file of this machine.
+            const QUrl url(path, QUrl::StrictMode);
+            const QString host = url.host();
+            if (!url.isValid() || !(host.isEmpty() || host == u"localhost")) continue;
+            bytes = FilePath::fromUrl(url).value_or(QByteArray());
+        }
         // Relative paths would be resolved against this process's directory, not the
-        // caller's; URLs and anything else are not files to open.
-        if (!path.startsWith(u'/') || path.contains(QChar(0))) continue;
-        accepted.append(QDir::cleanPath(path));
+        // caller's; other URLs and anything else are not files to open.
+        if (!bytes.startsWith('/') || bytes.contains('\0')) continue;
+        accepted.append(FilePath::clean(bytes));
     }
     return accepted;
 }
@@ -83,7 +106,7 @@ void AppBusService::Open(const QStringList& paths) {
         sendErrorReply(QDBusError::AccessDenied, QStringLiteral("caller is another user"));
         return;
     }
-    const QStringList accepted = acceptedPaths(paths);
+    const QList<QByteArray> accepted = acceptedPaths(paths);
     if (!accepted.isEmpty()) emit openRequested(accepted);
 }
 

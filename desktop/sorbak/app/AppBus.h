@@ -27,8 +27,12 @@ void release();
 
 // Hands a launch to the running copy: Open(paths) when there are paths, else
 // ShowOpenDialog(). Paths must be absolute, since the running copy has another working
-// directory. False when the call failed (the running copy then does not answer).
-bool handOff(const QStringList& absolutePaths);
+// directory. D-Bus strings are UTF-8: a path that is not goes as a percent-encoded file://
+// URI. False when the call failed (the running copy then does not answer).
+bool handOff(const QList<QByteArray>& absolutePaths);
+
+// How one path travels in Open: itself when it is UTF-8, else its file:// URI.
+QString busPath(const QByteArray& absolutePath);
 
 } // namespace AppBus
 
@@ -43,15 +47,16 @@ public:
     // Exports this object on the session bus; false when there is no bus.
     bool exportObject();
 
-    // The paths that Open accepts: absolute local paths, cleaned of "." and ".." parts.
-    static QStringList acceptedPaths(const QStringList& paths);
+    // The paths that Open accepts, as bytes: absolute local paths and file:// URIs of this
+    // machine, cleaned of "." and ".." parts.
+    static QList<QByteArray> acceptedPaths(const QStringList& paths);
 
 public slots:
     Q_SCRIPTABLE void Open(const QStringList& paths);
     Q_SCRIPTABLE void ShowOpenDialog();
 
 signals:
-    void openRequested(const QStringList& paths);
+    void openRequested(const QList<QByteArray>& paths);
     void openDialogRequested();
     // The updater has installed a release (its "updated" signal on our path).
     void updateInstalled();

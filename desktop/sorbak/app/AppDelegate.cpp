@@ -2,21 +2,20 @@
 
 #include "AppBus.h"
 #include "AppLog.h"
-#include "Appearance.h"
 #include "BundleFiles.h"
 #include "DocumentWindow.h"
-#include "Palette.h"
+#include "FilePath.h"
 #include "StatusMenu.h"
 #include "SystemSetup.h"
 #include "Telemetry.h"
 #include "UsageTracker.h"
+#include "WidgetAppearance.h"
 #include "WindowPlacement.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -25,15 +24,7 @@
 #include <QSettings>
 #include <QSystemTrayIcon>
 
-#include <cerrno>
-
 namespace {
-
-void applyBackground(QWidget* window) {
-    QPalette palette = window->palette();
-    palette.setColor(QPalette::Window, Palette::bg.resolved());
-    window->setPalette(palette);
-}
 
 QStringList chooseMarkdownFiles() {
     return QFileDialog::getOpenFileNames(
@@ -41,11 +32,9 @@ QStringList chooseMarkdownFiles() {
         QStringLiteral("Markdown (*.md *.markdown *.mdown *.mkd *.mkdn)"));
 }
 
-void showUnreadableAlert(const QString& path, const QString& error) {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Sorbak"),
-                    QStringLiteral("“%1” açılamadı.").arg(QFileInfo(path).fileName()),
-                    QMessageBox::Ok);
-    box.setInformativeText(error);
+void showUnreadableAlert(const QString& path, const QString& message) {
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Sorbak"), message, QMessageBox::Ok);
+    box.setInformativeText(path);
     box.exec();
 }
 
@@ -65,6 +54,8 @@ AppDelegate::AppDelegate(Options options, QObject* parent)
     // Qt would also count dialogs and alerts as last windows (a file dialog closing before
     // the chosen file's window exists would end the application): the delegate decides.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Windows, menus and dialogs in the documents' appearance, with readable text.
+    WidgetAppearance::follow();
 }
 
 AppDelegate::~AppDelegate() {
@@ -75,12 +66,16 @@ AppDelegate::~AppDelegate() {
     delete statusMenu_;
 }
 
-QString AppDelegate::standardizedPath(const QString& path) {
-    return QDir::cleanPath(QDir::current().absoluteFilePath(path));
+QByteArray AppDelegate::standardizedPath(const QByteArray& path) {
+    return FilePath::absolute(path, FilePath::currentDirectory());
 }
 
 DocumentWindow* AppDelegate::window(const QString& path) const {
-    const QString key = standardizedPath(path);
+    return window(QFile::encodeName(path));
+}
+
+DocumentWindow* AppDelegate::window(const QByteArray& path) const {
+    const QByteArray key = standardizedPath(path);
     for (const auto& [k, window] : windows_) {
         if (k == key) return window;
     }
@@ -149,33 +144,34 @@ void AppDelegate::openAll(const QStringList& paths) {
         open(path);
 }
 
+void AppDelegate::openAll(const QList<QByteArray>& paths) {
+    for (const QByteArray& path : paths)
+        open(path);
+}
+
 void AppDelegate::open(const QString& path) {
-    const QString key = standardizedPath(path);
+    open(QFile::encodeName(path));
+}
+
+void AppDelegate::open(const QByteArray& path) {
+    const QByteArray key = standardizedPath(path);
     DocumentWindow* window = this->window(key);
     if (!window) window = makeWindow(key);
 
-    QFile file(key);
-    QString error;
-    QByteArray data;
-    if (QFileInfo(key).isDir()) {
-        error = qt_error_string(EISDIR);
-    } else if (!file.open(QIODevice::ReadOnly)) {
-        error = file.errorString();
-    } else {
-        data = file.readAll();
-        if (file.error() != QFileDevice::NoError) error = file.errorString();
-    }
-    if (!error.isEmpty()) {
-        qCCritical(lcApp, "open %s: %s", qUtf8Printable(key), qUtf8Printable(error));
+    FilePath::ReadError error = FilePath::ReadError::other;
+    const std::optional<QByteArray> data = FilePath::read(key, error);
+    if (!data) {
+        // The same Turkish sentence on the terminal as in the alert, never the system's text.
+        qCCritical(lcApp, "%s", qUtf8Printable(FilePath::message(FilePath::display(key), error)));
         window->hide();
         forget(window);
-        options_.alert(key, error);
+        options_.alert(FilePath::display(key), FilePath::message(FilePath::fileName(key), error));
         relaunchIfIdle();
         quitIfIdleWithoutTray();
         return;
     }
 
-    window->content().show(data, QUrl::fromLocalFile(key));
+    window->content().show(*data, FilePath::toUrl(key));
     if (usage_) usage_->show(QStringLiteral("/viewer"), QStringLiteral("Görüntüleyici"));
     if (window->isMinimized()) window->showNormal();
     window->show();
@@ -183,14 +179,12 @@ void AppDelegate::open(const QString& path) {
     window->activateWindow();
 }
 
-DocumentWindow* AppDelegate::makeWindow(const QString& key) {
+DocumentWindow* AppDelegate::makeWindow(const QByteArray& key) {
     auto* window = new DocumentWindow(options_.makeContent());
-    window->setWindowTitle(QFileInfo(key).fileName());
-    window->setWindowFilePath(key);
+    window->setWindowTitle(FilePath::fileName(key));
+    window->setWindowFilePath(FilePath::display(key));
+    // Its palette (background, menu bar, menus) follows the appearance: WidgetAppearance.
     window->setAutoFillBackground(true);
-    applyBackground(window);
-    connect(&Appearance::instance(), &Appearance::changed, window,
-            [window] { applyBackground(window); });
 
     // The menu bar is part of a Qt window: the sizes are those of the document area below it.
     const int menuHeight = window->menuBar()->sizeHint().height();

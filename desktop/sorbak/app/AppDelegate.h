@@ -36,8 +36,9 @@ public:
         QString programDir;                 // where this program runs from (its bin/)
         QString configHome;                 // the user's XDG configuration directory
         QString relaunchProgram;            // what a relaunch starts (appDir/bin/sorbak)
-        // Shows the unreadable-file alert; the default is a modal message box.
-        std::function<void(const QString& path, const QString& error)> alert;
+        // Shows the unreadable-file alert (the file's path for people, and the sentence that
+        // says why); the default is a modal message box.
+        std::function<void(const QString& path, const QString& message)> alert;
         // Asks the user for files; the default is the file dialog filtered to Markdown.
         std::function<QStringList()> chooseFiles;
         // Ends the application; the default quits the event loop.
@@ -55,8 +56,11 @@ public:
     // `launchedWithFiles` tells whether the command line named any file.
     void didFinishLaunching(bool launchedWithFiles);
 
-    // Shows one document, in its existing window when it is open already.
+    // Shows one document, in its existing window when it is open already. The path is the
+    // file's bytes as the system names it (a name need not be UTF-8); a QString is UTF-8.
+    void open(const QByteArray& path);
     void open(const QString& path);
+    void openAll(const QList<QByteArray>& paths);
     void openAll(const QStringList& paths);
     // The open dialog; each chosen file is opened.
     void openDocument();
@@ -69,8 +73,9 @@ public:
 
     // The key of a path in the window table: absolute, with "." and ".." resolved; symbolic
     // links stay as they are, so two links to one file give two windows.
-    static QString standardizedPath(const QString& path);
+    static QByteArray standardizedPath(const QByteArray& path);
 
+    DocumentWindow* window(const QByteArray& path) const;
     DocumentWindow* window(const QString& path) const;
     int windowCount() const { return int(windows_.size()); }
     bool relaunchWhenIdle() const { return relaunchWhenIdle_; }
@@ -80,7 +85,7 @@ public:
     StatusMenu* statusMenu() const { return statusMenu_; }
 
 private:
-    DocumentWindow* makeWindow(const QString& key);
+    DocumentWindow* makeWindow(const QByteArray& key);
     QRect placement(QSize size) const;
     void saveGeometry(DocumentWindow* window);
     void windowActivated();
@@ -98,7 +103,7 @@ private:
     QPointer<QSystemTrayIcon> tray_;
     StatusMenu* statusMenu_ = nullptr;
     // In the order the windows were made: placement cascades from the first visible one.
-    std::vector<std::pair<QString, QPointer<DocumentWindow>>> windows_;
+    std::vector<std::pair<QByteArray, QPointer<DocumentWindow>>> windows_;
     bool relaunchWhenIdle_ = false;
     bool quitting_ = false;
     bool choosing_ = false;

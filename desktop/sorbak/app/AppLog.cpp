@@ -1,3 +1,4 @@
 #include "AppLog.h"
 
-Q_LOGGING_CATEGORY(lcApp, "com.wrenfold.sorbak.app")
+// Debug lines are off unless QT_LOGGING_RULES turns them on.
+Q_LOGGING_CATEGORY(lcApp, "com.wrenfold.sorbak.app", QtInfoMsg)

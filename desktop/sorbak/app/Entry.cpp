@@ -5,12 +5,12 @@
 #include "AppLog.h"
 #include "BundleFiles.h"
 #include "EntryArguments.h"
+#include "FilePath.h"
 #include "Telemetry.h"
 #include "Updater.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDir>
 #include <QFutureWatcher>
 #include <QIcon>
 #include <QLibraryInfo>
@@ -22,10 +22,11 @@
 
 namespace {
 
-QStringList argumentsOf(int argc, char** argv) {
-    QStringList arguments;
+// As bytes: a file name that is not UTF-8 must reach open() unchanged.
+QList<QByteArray> argumentsOf(int argc, char** argv) {
+    QList<QByteArray> arguments;
     for (int i = 1; i < argc; ++i)
-        arguments.append(QString::fromLocal8Bit(argv[i]));
+        arguments.append(QByteArray(argv[i]));
     return arguments;
 }
 
@@ -62,23 +63,33 @@ bool Entry::loadQtTranslation(QCoreApplication& app) {
 
 int Entry::main(int argc, char** argv, const DocumentContentFactory& makeContent,
                 const std::function<void()>& warmUp) {
-    const EntryArguments early =
-        EntryArguments::parse(argumentsOf(argc, argv), QDir::currentPath());
-    if (early.updateCheck) return runUpdateCheck(argc, argv);
-    if (early.help) {
-        std::fputs("usage: sorbak [FILE…]\n       sorbak --update-check\n", stdout);
+    const EntryArguments arguments =
+        EntryArguments::parse(argumentsOf(argc, argv), FilePath::currentDirectory());
+    // Answered before any display is needed, so they work on a plain terminal too.
+    if (!arguments.unknownOption.isEmpty()) {
+        std::fputs(qUtf8Printable(EntryArguments::unknownOptionText(arguments.unknownOption)),
+                   stderr);
+        return 2;
+    }
+    if (arguments.help) {
+        std::fputs(qUtf8Printable(EntryArguments::helpText()), stdout);
         return 0;
     }
+    if (arguments.version) {
+        std::fputs(qUtf8Printable(EntryArguments::versionText()), stdout);
+        return 0;
+    }
+    if (arguments.updateCheck) return runUpdateCheck(argc, argv);
 
-    QApplication app(argc, argv);
+    // The command line is ours alone: Qt is given the program's name and nothing it could
+    // take for an option of its own (its settings come from the environment).
+    int qtArgc = 1;
+    QApplication app(qtArgc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("wrenfold"));
     QCoreApplication::setApplicationName(QStringLiteral("sorbak"));
     QGuiApplication::setDesktopFileName(QStringLiteral("sorbak"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/sorbak/sorbak.svg")));
     if (!loadQtTranslation(app)) qCWarning(lcApp, "Qt's Turkish translation is not installed");
-    // Qt took its own options out of argv.
-    const EntryArguments arguments =
-        EntryArguments::parse(argumentsOf(argc, argv), QDir::currentPath());
 
     const AppBus::Claim claim = AppBus::claim();
     if (claim == AppBus::Claim::taken) {
@@ -100,7 +111,8 @@ int Entry::main(int argc, char** argv, const DocumentContentFactory& makeContent
     AppDelegate delegate(options);
 
     // Queued: the caller gets its answer before an alert or the dialog can hold this copy up.
-    QObject::connect(&service, &AppBusService::openRequested, &delegate, &AppDelegate::openAll,
+    QObject::connect(&service, &AppBusService::openRequested, &delegate,
+                     qOverload<const QList<QByteArray>&>(&AppDelegate::openAll),
                      Qt::QueuedConnection);
     QObject::connect(&service, &AppBusService::openDialogRequested, &delegate,
                      &AppDelegate::openDocument, Qt::QueuedConnection);

@@ -1,33 +1,65 @@
 #include "EntryArguments.h"
 
-#include <QDir>
+#include "FilePath.h"
+
 #include <QUrl>
 
-EntryArguments EntryArguments::parse(const QStringList& arguments, const QString& workingDir) {
+EntryArguments EntryArguments::parse(const QList<QByteArray>& arguments,
+                                     const QByteArray& workingDir) {
     EntryArguments parsed;
-    const QDir base(workingDir);
     bool options = true;
-    for (const QString& argument : arguments) {
-        if (argument == u"--update-check") {
+    for (const QByteArray& argument : arguments) {
+        if (argument == "--update-check") {
             parsed.updateCheck = true;
             continue;
         }
-        if (options && argument == u"--") {
+        if (options && argument == "--") {
             options = false;
             continue;
         }
-        if (options && (argument == u"--help" || argument == u"-h")) {
-            parsed.help = true;
+        if (options && argument.startsWith('-')) {
+            if (argument == "--help" || argument == "-h")
+                parsed.help = true;
+            else if (argument == "--version")
+                parsed.version = true;
+            else if (parsed.unknownOption.isEmpty())
+                parsed.unknownOption = argument;
             continue;
         }
         if (argument.isEmpty()) continue;
-        QString path = argument;
-        if (argument.startsWith(QStringLiteral("file:"))) {
-            const QUrl url(argument);
-            if (!url.isLocalFile()) continue;
-            path = url.toLocalFile();
+        QByteArray path = argument;
+        if (argument.startsWith("file:")) {
+            const std::optional<QByteArray> local = FilePath::fromUrl(QUrl::fromEncoded(argument));
+            if (!local || local->isEmpty()) continue;
+            path = *local;
         }
-        parsed.files.append(QDir::cleanPath(base.absoluteFilePath(path)));
+        parsed.files.append(FilePath::absolute(path, workingDir));
     }
     return parsed;
+}
+
+QString EntryArguments::helpText() {
+    return QStringLiteral(
+        "Kullanım: sorbak [SEÇENEK…] [DOSYA…]\n"
+        "Markdown dosyalarını biçimlenmiş metin olarak gösterir.\n"
+        "\n"
+        "  DOSYA…          açılacak Markdown dosyaları (yol ya da file:// adresi);\n"
+        "                  Sorbak zaten çalışıyorsa dosyalar onun pencerelerinde açılır\n"
+        "  --update-check  pencere açmadan bir kez güncelleme arar ve çıkar\n"
+        "  --version       sürümü yazar ve çıkar\n"
+        "  -h, --help      bu yardımı yazar ve çıkar\n"
+        "  --              ardından gelen her şey dosyadır (tireyle başlayan adlar için)\n");
+}
+
+QString EntryArguments::versionText() {
+#ifdef SORBAK_VERSION
+    return QStringLiteral("Sorbak " SORBAK_VERSION "\n");
+#else
+    return QStringLiteral("Sorbak\n");
+#endif
+}
+
+QString EntryArguments::unknownOptionText(const QByteArray& option) {
+    return QStringLiteral("sorbak: bilinmeyen seçenek: %1\nSeçenekler için: sorbak --help\n")
+        .arg(FilePath::display(option));
 }

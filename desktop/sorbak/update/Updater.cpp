@@ -102,7 +102,13 @@ UpdateOutcome Updater::runHere() const {
     } catch (const std::exception& error) {
         outcome = UpdateOutcome::failed(QString::fromLocal8Bit(error.what()));
     }
-    qCInfo(lcUpdater).noquote() << QStringLiteral("update outcome: ") + outcome.description();
+    // A failure is worth a line wherever the check ran from (the daily timer's journal);
+    // anything else is debug output.
+    const QString line = QStringLiteral("update outcome: ") + outcome.description();
+    if (outcome.kind == UpdateOutcome::Kind::Failed)
+        qCWarning(lcUpdater).noquote() << line;
+    else
+        qCDebug(lcUpdater).noquote() << line;
     return outcome;
 }
 

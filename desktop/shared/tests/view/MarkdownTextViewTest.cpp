@@ -1,8 +1,10 @@
 #include "TableRowDrawing.h"
 #include "ViewTestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTextBlock>
 
@@ -98,4 +100,63 @@ TEST(MarkdownTextViewTest, CopyGivesPlainTextWithTabSeparatedRows) {
     // After the line with the word count, the rows as tab-separated cells.
     EXPECT_TRUE(QApplication::clipboard()->text().endsWith("\na\tb\nc\td\nSon.\n"))
         << QApplication::clipboard()->text().toStdString();
+}
+
+TEST(MarkdownTextViewTest, ReadingKeysMoveThroughALongDocument) {
+    ShownController shown(1000, 600);
+    PreviewTextView& preview = shown.controller.preview();
+    MarkdownTextView* view = shown.text();
+    QScrollBar* bar = view->verticalScrollBar();
+    auto press = [&](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(view, &event);
+    };
+    auto lastLineVisible = [&] {
+        const QPoint bottom(10, view->viewport()->height() - 1);
+        const int at = preview.document()->documentLayout()->hitTest(view->documentPoint(bottom),
+                                                                     Qt::FuzzyHit);
+        return at >= preview.storageLength() - 8;
+    };
+
+    for (Qt::KeyboardModifiers modifiers :
+         {Qt::KeyboardModifiers(Qt::ControlModifier), Qt::KeyboardModifiers(Qt::NoModifier)}) {
+        SCOPED_TRACE(int(modifiers));
+        shown.controller.show(longDocumentWithAnchor(3000),
+                              QUrl::fromLocalFile("/tmp/sorbak-view-test/doc.md"));
+        ASSERT_TRUE(preview.sessionHasMore());
+        press(Qt::Key_End, modifiers);
+        EXPECT_GT(bar->value(), 0);
+        EXPECT_EQ(bar->value(), bar->maximum()) << "at the end at once";
+        // The rest of the document comes in and is laid out; the view stays at its end.
+        ASSERT_TRUE(spinUntil([&] { return preview.isComplete(); }));
+        spinFor(30);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        EXPECT_TRUE(lastLineVisible());
+
+        press(Qt::Key_Home, modifiers);
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(preview.topLocation(), 0);
+    }
+
+    // Pages and lines, forward and back.
+    const int page = bar->pageStep();
+    const int line = bar->singleStep();
+    ASSERT_GT(page, 3 * line);
+    struct Step {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int delta;
+    };
+    const Step steps[] = {
+        {Qt::Key_PageDown, Qt::NoModifier, page}, {Qt::Key_PageUp, Qt::NoModifier, -page},
+        {Qt::Key_Space, Qt::NoModifier, page},    {Qt::Key_Space, Qt::ShiftModifier, -page},
+        {Qt::Key_Down, Qt::NoModifier, line},     {Qt::Key_Up, Qt::NoModifier, -line},
+    };
+    bar->setValue(5 * page);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.key);
+        const int before = bar->value();
+        press(step.key, step.modifiers);
+        EXPECT_EQ(bar->value() - before, step.delta);
+    }
 }

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QUrl documentURL = QUrl::fromLocalFile(QStringLiteral("/tmp/sorbak-view-test/doc.md"));
@@ -80,6 +82,37 @@ TEST(MarkdownViewControllerTest, NarrowingRendersATableDocumentOnceAfterTheDelay
     const QTextBlock before = preview.document()->findBlock(int(preview.storageLocation(top)));
     EXPECT_EQ(preview.topLocation(), top);
     EXPECT_TRUE(before.text().startsWith("Paragraf 150 "));
+}
+
+TEST(MarkdownViewControllerTest, LongDocumentOpensAtItsTopAndStaysThere) {
+    // Front matter first, a table to make it width-sensitive, then far more than one chunk.
+    const QByteArray markdown = "---\nbaşlık: Uzun\n---\n\n" + tableDocument(300);
+    // As the application does it: the document goes in first, then the window is shown (at
+    // a width other than the one rendered for, so that a re-render follows).
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    MarkdownViewController controller;
+    layout->addWidget(controller.view());
+    window.resize(700, 600);
+    PreviewTextView& preview = controller.preview();
+    QScrollBar* bar = preview.textView()->verticalScrollBar();
+    controller.show(markdown, documentURL);
+    const int displays = controller.displayCount();
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(preview.topLocation(), 0);
+
+    // The rest comes in, and the width change renders again; the top stays the top.
+    ASSERT_TRUE(spinUntil([&] { return controller.displayCount() == displays + 1; }));
+    ASSERT_TRUE(spinUntil([&] { return preview.isComplete(); }));
+    spinFor(50);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(preview.topLocation(), 0);
+    EXPECT_TRUE(preview.document()->firstBlock().text().contains("başlık"));
+    EXPECT_FALSE(preview.textView()->textCursor().hasSelection()) << "nothing selected";
 }
 
 TEST(MarkdownViewControllerTest, DocumentsWithoutTablesOrImagesDoNotRenderAgain) {
@@ -153,11 +186,15 @@ TEST(MarkdownViewControllerTest, OtherLinksGoToTheDesktopAndRefusalsAreLogged) {
         << captured.join('\n').toStdString();
 }
 
-TEST(MarkdownViewControllerTest, DisplayLogsItsTiming) {
+TEST(MarkdownViewControllerTest, DisplayLogsItsTimingOnlyWhenDebugOutputIsOn) {
     captured.clear();
     QtMessageHandler previous = qInstallMessageHandler(capture);
     MarkdownViewController controller;
     controller.show("# Bir\n", documentURL);
+    EXPECT_EQ(captured, QStringList()) << "quiet by default";
+    QLoggingCategory::setFilterRules("com.wrenfold.sorbak.*.debug=true");
+    controller.show("# Bir\n", documentURL);
+    QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previous);
     ASSERT_EQ(captured.size(), 1);
     EXPECT_TRUE(QRegularExpression("^com\\.wrenfold\\.sorbak\\.preview: prepare ms=[0-9.]+ "
@@ -236,6 +273,32 @@ TEST(MarkdownViewControllerTest, FindIgnoresCaseAndDoesNotOverlap) {
     const std::vector<TextRange> matches = FindBar::search("aaaa Aa", "aa");
     EXPECT_EQ(matches, (std::vector<TextRange>{{0, 2}, {2, 2}, {5, 2}}));
     EXPECT_TRUE(FindBar::search("abc", "").empty());
+}
+
+TEST(MarkdownViewControllerTest, FindFoldsCaseLetterByLetterWithTurkishDottedAndDotlessI) {
+    struct Case {
+        QString text;
+        QString query;
+        std::vector<TextRange> matches;
+    };
+    const Case cases[] = {
+        {u"bağlantı, BAĞLANTI ve Bağlantı"_s, u"BAĞLANTI"_s, {{0, 8}, {10, 8}, {22, 8}}},
+        {u"İstanbul istanbul ISTANBUL ıstanbul"_s,
+         u"istanbul"_s,
+         {{0, 8}, {9, 8}, {18, 8}, {27, 8}}},
+        {u"kısım KISIM kiSim"_s, u"KıSıM"_s, {{0, 5}, {6, 5}, {12, 5}}},
+        {u"ΣΊΣΥΦΟΣ σίσυφος"_s, u"σίσυφος"_s, {{0, 7}, {8, 7}}},
+        {u"ПРИВЕТ привет"_s, u"Привет"_s, {{0, 6}, {7, 6}}},
+        // Offsets stay those of the text: letters outside the first plane count two.
+        {u"😀 Ab 𐐀 x"_s, u"AB"_s, {{3, 2}}},
+        {u"😀 Ab 𐐀 x"_s, u"𐐨 X"_s, {{6, 4}}},
+        // Simple folding only: one letter never becomes two.
+        {u"straße STRASSE"_s, u"STRASSE"_s, {{7, 7}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        EXPECT_EQ(FindBar::search(c.text, c.query), c.matches);
+    }
 }
 
 TEST(MarkdownViewControllerTest, ColoursFollowTheAppearanceWithoutRenderingAgain) {

@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QThread>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -58,6 +59,34 @@ TEST(PreviewTextViewTest, LongDocumentIsCompletedInStepsWithTheWholeText) {
     EXPECT_EQ(shown.preview.laidOut(), PreviewTextView::firstLayout);
     ASSERT_TRUE(spinUntil([&] { return shown.preview.isComplete(); }));
     EXPECT_EQ(storageText(shown.preview), session->document().text);
+}
+
+TEST(PreviewTextViewTest, LongDocumentStaysAtTheTopWhileChunksAndDiagramsArrive) {
+    // The document first, then the window, as an application window is shown.
+    PreviewTextView preview;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(preview.textView());
+    window.resize(900, 600);
+    QList<DocumentRenderer::PendingDiagram> pending;
+    preview.onPendingDiagrams = [&](const auto& list) { pending += list; };
+    auto session = sessionFor("```mermaid\ngraph TD\nA-->B\n```\n\n" + longDocumentWithAnchor(300));
+    preview.start(session->next(PreviewTextView::firstLayout), session);
+    window.show();
+    QCoreApplication::processEvents();
+    QScrollBar* bar = preview.textView()->verticalScrollBar();
+    EXPECT_EQ(bar->value(), 0);
+
+    ASSERT_TRUE(spinUntil([&] { return preview.isComplete(); }));
+    ASSERT_FALSE(pending.isEmpty());
+    EXPECT_TRUE(preview.replaceAttachment(pending[0].location, notice(40), preview.token()));
+    ASSERT_TRUE(spinUntil([&] { return preview.isComplete(); }));
+    spinFor(30);
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(preview.topLocation(), 0);
+    EXPECT_FALSE(preview.textView()->textCursor().hasSelection()) << "nothing selected";
 }
 
 TEST(PreviewTextViewTest, LocationsMapAroundReplacements) {

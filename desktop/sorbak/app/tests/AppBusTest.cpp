@@ -73,14 +73,17 @@ TEST_F(AppBusTest, NameIsTakenWhileOwnedAndFreeAfterRelease) {
     EXPECT_EQ(AppBus::claim(), AppBus::Claim::owned);
 }
 
-TEST_F(AppBusTest, OpenAcceptsOnlyAbsolutePaths) {
+TEST_F(AppBusTest, OpenAcceptsOnlyAbsolutePathsAndLocalFileUris) {
     QSignalSpy opened(&service, &AppBusService::openRequested);
     QDBusMessage call = QDBusMessage::createMethodCall(AppBus::serviceName, AppBus::objectPath,
                                                        AppBus::interfaceName, "Open");
-    call << QStringList({"/docs/./a.md", "relative.md", "file:///etc/passwd", "/docs/x/../b.md"});
+    call << QStringList({"/docs/./a.md", "relative.md", "http://example.org/a.md",
+                         "file://other-host/c.md", "/docs/x/../b.md", "file:///docs/%FF%20d.md",
+                         "file://localhost/docs/e.md"});
     QDBusMessage reply = other().asyncCall(call).reply();
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened.count() == 1; }, 5000));
-    EXPECT_EQ(opened[0][0].toStringList(), QStringList({"/docs/a.md", "/docs/b.md"}));
+    EXPECT_EQ(opened[0][0].value<QList<QByteArray>>(),
+              QList<QByteArray>({"/docs/a.md", "/docs/b.md", "/docs/\xFF d.md", "/docs/e.md"}));
 
     // Nothing else is exported: the bus cannot reach other methods of the object.
     QDBusMessage bad = QDBusMessage::createMethodCall(AppBus::serviceName, AppBus::objectPath,
@@ -103,13 +106,31 @@ TEST_F(AppBusTest, SecondLaunchHandsItsFilesOrTheDialogToTheRunningCopy) {
 
     EXPECT_EQ(runHost({"a.md", "../b.md"}, environment, dir.path()), 0);
     ASSERT_EQ(opened.count(), 1);
-    const QString parent = QFileInfo(dir.path()).absolutePath();
-    EXPECT_EQ(opened[0][0].toStringList(), QStringList({dir.path() + "/a.md", parent + "/b.md"}));
+    const QByteArray here = QFile::encodeName(dir.path());
+    const QByteArray parent = QFile::encodeName(QFileInfo(dir.path()).absolutePath());
+    EXPECT_EQ(opened[0][0].value<QList<QByteArray>>(),
+              QList<QByteArray>({here + "/a.md", parent + "/b.md"}));
+
+    // A name that is not UTF-8 crosses the bus as a file:// URI and arrives byte for byte.
+    QProcess host;
+    host.setProcessEnvironment(environment);
+    host.setWorkingDirectory(dir.path());
+    // QProcess takes QStrings; a shell hands the program the raw byte.
+    host.setProgram("/bin/sh");
+    host.setArguments({"-c", QString("exec '%1' \"$(printf 'k\\377.md')\"").arg(SORBAK_TEST_HOST)});
+    host.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return host.state() == QProcess::NotRunning; }, 20000));
+    EXPECT_EQ(host.exitCode(), 0);
+    ASSERT_EQ(opened.count(), 2);
+    EXPECT_EQ(opened[1][0].value<QList<QByteArray>>(), QList<QByteArray>({here + "/k\xFF.md"}));
+    EXPECT_EQ(AppBus::busPath(here + "/k\xFF.md"),
+              "file://" + QString::fromLatin1(here.toPercentEncoding("/")) + "/k%FF.md");
+    EXPECT_EQ(AppBus::busPath("/d/ç.md"), "/d/ç.md");
     EXPECT_EQ(dialog.count(), 0);
 
     EXPECT_EQ(runHost({}, environment, dir.path()), 0);
     EXPECT_EQ(dialog.count(), 1);
-    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.count(), 2);
 }
 
 TEST_F(AppBusTest, WithoutASessionBusALaunchRunsOnItsOwn) {

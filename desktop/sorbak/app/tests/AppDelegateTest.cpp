@@ -1,17 +1,26 @@
 #include "AppDelegate.h"
+#include "Appearance.h"
 #include "DocumentWindow.h"
 #include "FakeContent.h"
+#include "FilePath.h"
+#include "Palette.h"
 #include "TestEnvironment.h"
 #include "UsageTracker.h"
+#include "WidgetAppearance.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -72,7 +81,7 @@ TEST_F(AppDelegateTest, SameFileThroughDifferentPathsKeepsOneWindowAndRendersAga
     delegate.open(dir.filePath("docs/./sub/../a.md"));
     const QString workingDir = QDir::currentPath();
     QDir::setCurrent(dir.filePath("docs/sub"));
-    delegate.open("../a.md");
+    delegate.open(QByteArray("../a.md"));
     QDir::setCurrent(workingDir);
     EXPECT_EQ(delegate.windowCount(), 1);
     EXPECT_EQ(delegate.window(a), first);
@@ -82,6 +91,78 @@ TEST_F(AppDelegateTest, SameFileThroughDifferentPathsKeepsOneWindowAndRendersAga
 
     delegate.open(dir.filePath("docs/b.md"));
     EXPECT_EQ(delegate.windowCount(), 2);
+}
+
+TEST_F(AppDelegateTest, ANameThatIsNotUtf8OpensByItsBytes) {
+    const QByteArray path = QFile::encodeName(dir.filePath("docs")) + "/k\xFFz.md";
+    QFile file;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+    file.write("# Bayt\n");
+    file.close();
+
+    AppDelegate delegate(options());
+    delegate.open(path);
+    EXPECT_TRUE(alerts.isEmpty());
+    DocumentWindow* window = delegate.window(path);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QString::fromUtf8("k\uFFFDz.md"));
+    EXPECT_EQ(log.lastData, "# Bayt\n");
+    EXPECT_EQ(FilePath::fromUrl(log.lastUrl), path);
+    // Its neighbour with U+FFFD in the name is another file.
+    EXPECT_EQ(delegate.window(dir.filePath("docs/k\uFFFDz.md")), nullptr);
+}
+
+TEST_F(AppDelegateTest, WindowWidgetsFollowTheAppearanceWithReadableText) {
+    AppDelegate delegate(options());
+    delegate.open(dir.filePath("docs/a.md"));
+    DocumentWindow* window = delegate.window(dir.filePath("docs/a.md"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QMenuBar* bar = window->menuBar();
+    QMenu* menu = bar->actions().at(1)->menu();
+    ASSERT_NE(menu, nullptr);
+
+    for (bool dark : {true, false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        Appearance::setOverride(dark);
+        QMessageBox dialog(QMessageBox::Information, "Sorbak", "Bilgi");
+        menu->ensurePolished();
+        dialog.ensurePolished();
+        for (QWidget* widget : {static_cast<QWidget*>(window), static_cast<QWidget*>(bar),
+                                static_cast<QWidget*>(menu), static_cast<QWidget*>(&dialog)}) {
+            SCOPED_TRACE(widget->metaObject()->className());
+            const QPalette p = widget->palette();
+            EXPECT_EQ(p.color(QPalette::Window), Palette::bg.resolved(dark));
+            using Pair = std::pair<QPalette::ColorRole, QPalette::ColorRole>;
+            for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled}) {
+                for (auto [fore, back] : {Pair{QPalette::WindowText, QPalette::Window},
+                                          Pair{QPalette::ButtonText, QPalette::Button},
+                                          Pair{QPalette::Text, QPalette::Base},
+                                          Pair{QPalette::PlaceholderText, QPalette::Base},
+                                          Pair{QPalette::HighlightedText, QPalette::Highlight},
+                                          Pair{QPalette::ToolTipText, QPalette::ToolTipBase}})
+                    EXPECT_GE(
+                        WidgetAppearance::contrast(p.color(group, fore), p.color(group, back)), 4.5)
+                        << group << " " << fore << " on " << back;
+            }
+        }
+        // As drawn: the titles of the menu bar and the items of a menu stand out from their
+        // background.
+        menu->adjustSize();
+        for (QWidget* drawn : {static_cast<QWidget*>(bar), static_cast<QWidget*>(menu)}) {
+            const QImage image = drawn->grab().toImage();
+            const QColor background = image.pixelColor(image.width() - 3, image.height() / 2);
+            EXPECT_EQ(background.lightness() < 128, dark) << drawn->metaObject()->className();
+            double strongest = 1;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    strongest = std::max(
+                        strongest, WidgetAppearance::contrast(image.pixelColor(x, y), background));
+            EXPECT_GE(strongest, 4.5) << drawn->metaObject()->className();
+        }
+    }
+    Appearance::setOverride(std::nullopt);
 }
 
 TEST_F(AppDelegateTest, SecondWindowCascadesFromTheFirstVisibleOne) {
@@ -117,15 +198,15 @@ TEST_F(AppDelegateTest, WithoutVisibleWindowsUsesTheSavedPlaceElseCentres) {
               QRect(40, 60, 700, 500));
 }
 
-TEST_F(AppDelegateTest, UnreadableFileLeavesNoWindowAndShowsTheSystemError) {
+TEST_F(AppDelegateTest, UnreadableFileLeavesNoWindowAndSaysWhyInTurkish) {
     AppDelegate delegate(options());
     struct Case {
         QString path;
-        QString error;
+        QString message;
     };
     const QList<Case> cases = {
-        {dir.filePath("docs/missing.md"), "No such file or directory"},
-        {dir.filePath("docs/sub"), "Is a directory"},
+        {dir.filePath("docs/missing.md"), "“missing.md” açılamadı: dosya yok"},
+        {dir.filePath("docs/sub"), "“sub” bir klasör"},
     };
     for (const Case& c : cases) {
         alerts.clear();
@@ -133,7 +214,7 @@ TEST_F(AppDelegateTest, UnreadableFileLeavesNoWindowAndShowsTheSystemError) {
         EXPECT_EQ(delegate.window(c.path), nullptr);
         ASSERT_EQ(alerts.size(), 1);
         EXPECT_EQ(alerts[0].first, c.path);
-        EXPECT_TRUE(alerts[0].second.contains(c.error)) << alerts[0].second.toStdString();
+        EXPECT_EQ(alerts[0].second, c.message);
     }
 
     // A file that was open and vanished: its window goes too, the others stay.

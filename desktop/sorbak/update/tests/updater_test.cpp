@@ -15,6 +15,7 @@
 #include <QFutureWatcher>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QProcess>
 #include <QStandardPaths>
@@ -226,7 +227,10 @@ TEST_F(InstallTest, NewerSignedReleaseIsInstalledRegisteredAndAnnounced) {
 
     LogCapture::lines.clear();
     const auto previousHandler = qInstallMessageHandler(LogCapture::handler);
+    // The outcome of a good run is debug output.
+    QLoggingCategory::setFilterRules("com.wrenfold.sorbak.updater.debug=true");
     const UpdateOutcome outcome = waitFor(updater_.run());
+    QLoggingCategory::setFilterRules(QString());
     qInstallMessageHandler(previousHandler);
 
     EXPECT_EQ(outcome, UpdateOutcome::updated("1.4.0"));
