@@ -78,7 +78,9 @@ TEST(KanbanLayout, ColumnsShareAHeightAndCardsStack) {
         for (size_t i = 0; i < l.columns.size(); ++i) {
             const auto& c = l.columns[i];
             EXPECT_DOUBLE_EQ(c.h, l.columns[0].h);
-            if (i > 0) EXPECT_GT(c.x, l.columns[i - 1].x + l.columns[i - 1].w);
+            if (i > 0) {
+                EXPECT_GT(c.x, l.columns[i - 1].x + l.columns[i - 1].w);
+            }
             EXPECT_LE(c.x + c.w, l.w);
             EXPECT_LE(c.y + c.h, l.h);
             for (size_t k = 0; k < c.cards.size(); ++k) {
@@ -86,7 +88,9 @@ TEST(KanbanLayout, ColumnsShareAHeightAndCardsStack) {
                 EXPECT_GE(card.x, c.x);
                 EXPECT_LE(card.x + card.w, c.x + c.w);
                 EXPECT_LE(card.y + card.h, c.y + c.h);
-                if (k > 0) EXPECT_GT(card.y, c.cards[k - 1].y + c.cards[k - 1].h);
+                if (k > 0) {
+                    EXPECT_GT(card.y, c.cards[k - 1].y + c.cards[k - 1].h);
+                }
             }
         }
         EXPECT_EQ(test::check_svg(render_svg(*laid, Theme::modern())), "");

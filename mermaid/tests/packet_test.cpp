@@ -87,7 +87,9 @@ TEST(PacketLayout, FieldsCrossingRowEndsAreSplitAndNarrowNamesShrink) {
         EXPECT_GE(b.x, 0);
         EXPECT_LE(b.x + b.w, l.w);
         EXPECT_LE(b.y + b.h, l.h);
-        if (i > 0 && l.boxes[i - 1].y == b.y) EXPECT_LT(l.boxes[i - 1].x + l.boxes[i - 1].w, b.x);
+        if (i > 0 && l.boxes[i - 1].y == b.y) {
+            EXPECT_LT(l.boxes[i - 1].x + l.boxes[i - 1].w, b.x);
+        }
     }
     // The one-bit field's long name gets smaller type, and its row grows to hold it.
     const auto& flag = l.boxes[3];
