@@ -126,7 +126,7 @@ void register_all() {
         std::string code;
     };
     for (const Generated& g :
-         {Generated{"BM_Packet/10000bits", packet()}, Generated{"BM_Kanban/1000cards", kanban()},
+         {Generated{"BM_Packet/10000bits", packet()}, Generated{"BM_Kanban/480cards", kanban()},
           Generated{"BM_Block/2000blocks", block()}, Generated{"BM_C4/180elements", c4()},
           Generated{"BM_Architecture/1000services", architecture()}}) {
         std::string code = g.code;
