@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sorbak-preview"));
     QApplication::setApplicationDisplayName(QStringLiteral("Sorbak Önizleme"));
-    QApplication::setDesktopFileName(QStringLiteral("sorbak"));
+    QApplication::setDesktopFileName(QStringLiteral("com.wrenfold.sorbak"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("sorbak")));
 
     // Qt's own texts (the text view's context menu) speak Turkish as well.

@@ -101,6 +101,7 @@ void AppDelegate::willFinishLaunching() {
 void AppDelegate::didFinishLaunching(bool launchedWithFiles) {
     if (options_.trayAvailable) createTrayIcon();
     if (options_.warmUp) options_.warmUp();
+    SystemSetup::migrateDesktopIdOnce(options_.settingsFile, options_.configHome);
     if (SystemSetup::runsFromInstalledLocation(options_.programDir, options_.appDir)) {
         // A bundle copied into place by hand still names its programs without a directory.
         BundleFiles::localize(options_.appDir);
@@ -249,6 +250,18 @@ void AppDelegate::windowClosed(DocumentWindow* window) {
 
 void AppDelegate::relaunchIfIdle() {
     if (!quitting_ && relaunchWhenIdle_ && windows_.empty()) relaunch();
+}
+
+void AppDelegate::activate() {
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it) {
+        DocumentWindow* window = it->second;
+        if (!window) continue;
+        if (window->isMinimized()) window->showNormal();
+        window->raise();
+        window->activateWindow();
+        return;
+    }
+    openDocument();
 }
 
 void AppDelegate::openDocument() {

@@ -64,6 +64,9 @@ public:
     void openAll(const QStringList& paths);
     // The open dialog; each chosen file is opened.
     void openDocument();
+    // What the desktop's Activate asks for: the window last used to the front, or the open
+    // dialog when no window is open.
+    void activate();
 
     // The updater installed a release: relaunch now, or once the last window has closed.
     void updateInstalled();

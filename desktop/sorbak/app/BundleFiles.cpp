@@ -64,7 +64,7 @@ QString BundleFiles::localizeLine(const QString& line, const QString& bundleDir,
 
 bool BundleFiles::localize(const QString& bundleDir) {
     const QList<std::pair<QString, bool>> files = {
-        {QStringLiteral("share/applications/sorbak.desktop"), false},
+        {QStringLiteral("share/applications/com.wrenfold.sorbak.desktop"), false},
         {QStringLiteral("share/thumbnailers/sorbak.thumbnailer"), false},
         {QStringLiteral("share/systemd/user/sorbak-update.service"), true},
     };

@@ -16,6 +16,7 @@
 #include <QLibraryInfo>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
@@ -87,7 +88,8 @@ int Entry::main(int argc, char** argv, const DocumentContentFactory& makeContent
     QApplication app(qtArgc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("wrenfold"));
     QCoreApplication::setApplicationName(QStringLiteral("sorbak"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("sorbak"));
+    // The desktop entry id without ".desktop": Wayland compositors match windows to it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.wrenfold.sorbak"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/sorbak/sorbak.svg")));
     if (!loadQtTranslation(app)) qCWarning(lcApp, "Qt's Turkish translation is not installed");
 
@@ -119,8 +121,31 @@ int Entry::main(int argc, char** argv, const DocumentContentFactory& makeContent
     QObject::connect(&service, &AppBusService::updateInstalled, &delegate,
                      &AppDelegate::updateInstalled);
 
+    QObject::connect(&service, &AppBusService::activateRequested, &delegate,
+                     &AppDelegate::activate, Qt::QueuedConnection);
+
     delegate.willFinishLaunching();
     delegate.openAll(arguments.files);
-    delegate.didFinishLaunching(!arguments.files.isEmpty());
+    if (arguments.dbusActivated && claim == AppBus::Claim::owned) {
+        // Started by the bus for the desktop's Activate or Open call, which arrives next: that
+        // call says what to show, and only then is the launch finished. Without it, this is
+        // an ordinary launch without files.
+        auto* pending = new QTimer(&app);
+        pending->setSingleShot(true);
+        auto finish = [pending, &delegate] {
+            if (!pending->isActive()) return;
+            pending->stop();
+            delegate.didFinishLaunching(true);
+        };
+        QObject::connect(&service, &AppBusService::openRequested, pending, finish,
+                         Qt::QueuedConnection);
+        QObject::connect(&service, &AppBusService::activateRequested, pending, finish,
+                         Qt::QueuedConnection);
+        QObject::connect(pending, &QTimer::timeout, &delegate,
+                         [&delegate] { delegate.didFinishLaunching(false); });
+        pending->start(10000);
+    } else {
+        delegate.didFinishLaunching(!arguments.files.isEmpty());
+    }
     return app.exec();
 }

@@ -22,6 +22,8 @@ EntryArguments EntryArguments::parse(const QList<QByteArray>& arguments,
                 parsed.help = true;
             else if (argument == "--version")
                 parsed.version = true;
+            else if (argument == "--dbus-activated")
+                parsed.dbusActivated = true;
             else if (parsed.unknownOption.isEmpty())
                 parsed.unknownOption = argument;
             continue;
@@ -47,6 +49,7 @@ QString EntryArguments::helpText() {
         "                  Sorbak zaten çalışıyorsa dosyalar onun pencerelerinde açılır\n"
         "  --update-check  pencere açmadan bir kez güncelleme arar ve çıkar\n"
         "  --version       sürümü yazar ve çıkar\n"
+        "  --dbus-activated  masaüstü başlattığında: açılacakları D-Bus üzerinden bekler\n"
         "  -h, --help      bu yardımı yazar ve çıkar\n"
         "  --              ardından gelen her şey dosyadır (tireyle başlayan adlar için)\n");
 }

@@ -10,6 +10,8 @@ struct EntryArguments {
     bool updateCheck = false; // run the updater once, without any window, and exit
     bool help = false;
     bool version = false;
+    // Started by the session bus for the desktop's Activate or Open call, which follows.
+    bool dbusActivated = false;
     QByteArray unknownOption; // the first option this program does not know; empty when none
     QList<QByteArray> files;  // absolute paths, in the given order
 

@@ -47,6 +47,69 @@ QByteArray SystemSetup::autostartEntry(const QString& executable) {
     return entry.toUtf8();
 }
 
+namespace {
+
+// A mimeapps.list with each list entry that is exactly `from` replaced by `to` (once per list);
+// every other byte as it was.
+QByteArray renamedInAssociations(const QByteArray& text, const QByteArray& from,
+                                 const QByteArray& to) {
+    QList<QByteArray> lines = text.split('\n');
+    for (QByteArray& line : lines) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals <= 0 || line.startsWith('[') || line.startsWith('#')) continue;
+        QList<QByteArray> ids = line.mid(equals + 1).split(';');
+        bool changed = false;
+        for (QByteArray& id : ids) {
+            if (id.trimmed() != from) continue;
+            id = ids.contains(to) ? QByteArray() : to;
+            changed = true;
+        }
+        if (!changed) continue;
+        ids.removeIf([](const QByteArray& id) { return id.isEmpty(); });
+        QByteArray value = ids.join(';');
+        if (line.endsWith(';')) value += ';';
+        line = line.left(equals + 1) + value;
+    }
+    return lines.join('\n');
+}
+
+} // namespace
+
+void SystemSetup::migrateDesktopIdOnce(const QString& settingsFile, const QString& configHome) {
+    QSettings settings(settingsFile, QSettings::NativeFormat);
+    if (settings.value(migratedIdKey).toString() == u"true") return;
+
+    QFile mimeapps(configHome + QStringLiteral("/mimeapps.list"));
+    if (mimeapps.open(QIODevice::ReadOnly)) {
+        const QByteArray before = mimeapps.readAll();
+        mimeapps.close();
+        const QByteArray after = renamedInAssociations(before, oldDesktopId, desktopId);
+        QSaveFile out(mimeapps.fileName());
+        if (after != before && (!out.open(QIODevice::WriteOnly) || out.write(after) < 0 ||
+                                !out.commit())) {
+            qCCritical(lcApp, "desktop id: cannot rewrite %s", qUtf8Printable(mimeapps.fileName()));
+            return; // tried again at the next start
+        }
+    }
+
+    // Only a login item of ours moves; a file of the same name the user wrote stays.
+    const QString autostart = configHome + QStringLiteral("/autostart/");
+    QFile oldItem(autostart + QLatin1String(oldDesktopId));
+    if (oldItem.open(QIODevice::ReadOnly)) {
+        const QByteArray entry = oldItem.readAll();
+        oldItem.close();
+        if (entry.contains("\nName=Sorbak\n") && entry.contains("\nExec=")) {
+            const QString newItem = autostart + QLatin1String(desktopId);
+            if (QFile::exists(newItem))
+                oldItem.remove();
+            else
+                oldItem.rename(newItem);
+        }
+    }
+    settings.setValue(migratedIdKey, true);
+    settings.sync();
+}
+
 bool SystemSetup::flag(const char* key) const {
     const QVariant value = QSettings(settingsFile_, QSettings::NativeFormat).value(key);
     // Written in this run it is a bool; read back from the file it is the text "true".
@@ -105,13 +168,13 @@ void SystemSetup::claimMarkdown() {
         process->deleteLater();
         partDone();
     });
-    process->start(tool, {QStringLiteral("default"), QStringLiteral("sorbak.desktop"),
+    process->start(tool, {QStringLiteral("default"), QLatin1String(desktopId),
                           QStringLiteral("text/markdown")});
 }
 
 void SystemSetup::registerLoginItem() {
     const QString dir = configHome_ + QStringLiteral("/autostart");
-    QSaveFile file(dir + QStringLiteral("/sorbak.desktop"));
+    QSaveFile file(dir + u'/' + QLatin1String(desktopId));
     QString error;
     if (!QDir().mkpath(dir)) {
         error = QStringLiteral("cannot create %1").arg(dir);

@@ -12,6 +12,10 @@ class SystemSetup : public QObject {
 public:
     static constexpr const char* claimedKey = "claimedMarkdown";
     static constexpr const char* loginItemKey = "registeredLoginItem";
+    static constexpr const char* migratedIdKey = "migratedDesktopId";
+    // The desktop entry's id; the first versions shipped it as "sorbak.desktop".
+    static constexpr const char* desktopId = "com.wrenfold.sorbak.desktop";
+    static constexpr const char* oldDesktopId = "sorbak.desktop";
 
     // `executable` is the installed program the autostart entry starts; `configHome` the
     // user's XDG configuration directory. Without a tray the application would quit with its
@@ -21,6 +25,11 @@ public:
 
     // Starts what is still missing; returns at once. finished() follows when both are done.
     void setUpOnce();
+
+    // Moves what earlier versions registered under the old desktop id to the current one, once:
+    // the file-type claims in mimeapps.list and the login item. Any copy does it, since the
+    // old id names no file any more once a newer version is installed.
+    static void migrateDesktopIdOnce(const QString& settingsFile, const QString& configHome);
 
     // The bundle root of a program in `programDir` (its bin/ directory), compared with the
     // installed location: only that copy registers itself.

@@ -33,8 +33,8 @@ int DesktopRegistration::relink(const QString& bundleDir, const QString& dataHom
                                 const QString& configHome) {
     const QDir bundle(bundleDir);
     QList<std::pair<QString, QString>> links = {
-        {QStringLiteral("share/applications/sorbak.desktop"),
-         dataHome + QStringLiteral("/applications/sorbak.desktop")},
+        {QStringLiteral("share/applications/com.wrenfold.sorbak.desktop"),
+         dataHome + QStringLiteral("/applications/com.wrenfold.sorbak.desktop")},
         {QStringLiteral("share/mime/packages/sorbak.xml"),
          dataHome + QStringLiteral("/mime/packages/sorbak.xml")},
         {QStringLiteral("share/thumbnailers/sorbak.thumbnailer"),
@@ -59,5 +59,12 @@ int DesktopRegistration::relink(const QString& bundleDir, const QString& dataHom
         if (!QFileInfo(target).isFile()) continue;
         if (!placeLink(target, link)) ++failures;
     }
+
+    // Bundles before the reverse-DNS id shipped "sorbak.desktop"; its link would now dangle
+    // and show a broken second menu entry.
+    const QString oldEntry = dataHome + QStringLiteral("/applications/sorbak.desktop");
+    const QFileInfo old(oldEntry);
+    if (old.isSymLink() && old.symLinkTarget().startsWith(bundle.absolutePath() + u'/'))
+        QFile::remove(oldEntry);
     return failures;
 }

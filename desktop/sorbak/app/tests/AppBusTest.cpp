@@ -99,17 +99,22 @@ TEST_F(AppBusTest, UpdaterSignalReachesTheApplication) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return updated.count() == 1; }, 5000));
 }
 
-TEST_F(AppBusTest, SecondLaunchHandsItsFilesOrTheDialogToTheRunningCopy) {
+TEST_F(AppBusTest, SecondLaunchHandsItsFilesOrActivationAndItsTokenToTheRunningCopy) {
     QSignalSpy opened(&service, &AppBusService::openRequested);
-    QSignalSpy dialog(&service, &AppBusService::openDialogRequested);
-    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QSignalSpy activated(&service, &AppBusService::activateRequested);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    environment.insert("XDG_ACTIVATION_TOKEN", "token-of-the-second-launch");
 
-    EXPECT_EQ(runHost({"a.md", "../b.md"}, environment, dir.path()), 0);
+    EXPECT_EQ(runHost({"a.md", "../b b.md"}, environment, dir.path()), 0);
     ASSERT_EQ(opened.count(), 1);
     const QByteArray here = QFile::encodeName(dir.path());
     const QByteArray parent = QFile::encodeName(QFileInfo(dir.path()).absolutePath());
     EXPECT_EQ(opened[0][0].value<QList<QByteArray>>(),
-              QList<QByteArray>({here + "/a.md", parent + "/b.md"}));
+              QList<QByteArray>({here + "/a.md", parent + "/b b.md"}));
+    EXPECT_EQ(activated.count(), 0);
+    // The running copy raises its window with the token the desktop gave the second launch.
+    EXPECT_EQ(qgetenv("XDG_ACTIVATION_TOKEN"), "token-of-the-second-launch");
 
     // A name that is not UTF-8 crosses the bus as a file:// URI and arrives byte for byte.
     QProcess host;
@@ -126,11 +131,33 @@ TEST_F(AppBusTest, SecondLaunchHandsItsFilesOrTheDialogToTheRunningCopy) {
     EXPECT_EQ(AppBus::busPath(here + "/k\xFF.md"),
               "file://" + QString::fromLatin1(here.toPercentEncoding("/")) + "/k%FF.md");
     EXPECT_EQ(AppBus::busPath("/d/ç.md"), "/d/ç.md");
-    EXPECT_EQ(dialog.count(), 0);
 
     EXPECT_EQ(runHost({}, environment, dir.path()), 0);
-    EXPECT_EQ(dialog.count(), 1);
+    EXPECT_EQ(activated.count(), 1);
     EXPECT_EQ(opened.count(), 2);
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
+TEST_F(AppBusTest, StandardInterfaceOpensLocalFileUrisAndHasNoActions) {
+    QSignalSpy opened(&service, &AppBusService::openRequested);
+    const QString standard = "org.freedesktop.Application";
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(AppBus::serviceName, AppBus::objectPath, standard, "Open");
+    call << QStringList({"file:///docs/a%20b.md", "file:///docs/x/../b.md", "/docs/c.md",
+                         "https://example.org/d.md", "file://elsewhere/e.md",
+                         "file://localhost/docs/f.md", "file:///docs/k%FF.md"})
+         << QVariantMap();
+    QDBusPendingCall pending = other().asyncCall(call);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.count() == 1; }, 5000));
+    EXPECT_EQ(opened[0][0].value<QList<QByteArray>>(),
+              QList<QByteArray>({"/docs/a b.md", "/docs/b.md", "/docs/f.md", "/docs/k\xFF.md"}));
+
+    QDBusMessage action = QDBusMessage::createMethodCall(AppBus::serviceName, AppBus::objectPath,
+                                                         standard, "ActivateAction");
+    action << QString("quit") << QVariantList() << QVariantMap();
+    QDBusPendingCall refused = other().asyncCall(action);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.isFinished(); }, 5000));
+    EXPECT_TRUE(refused.isError());
 }
 
 TEST_F(AppBusTest, WithoutASessionBusALaunchRunsOnItsOwn) {

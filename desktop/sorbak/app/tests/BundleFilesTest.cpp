@@ -37,7 +37,7 @@ TEST(BundleFiles, MakesTheBundlesProgramsAbsolute) {
 TEST(BundleFiles, RewritesTheFilesOfABundleOnce) {
     QTemporaryDir dir;
     QDir().mkpath(dir.filePath("share/applications"));
-    QFile entry(dir.filePath("share/applications/sorbak.desktop"));
+    QFile entry(dir.filePath("share/applications/com.wrenfold.sorbak.desktop"));
     ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
     entry.write("[Desktop Entry]\nName=Sorbak\nExec=sorbak %F\n");
     entry.close();

@@ -1,6 +1,7 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -60,25 +61,34 @@ TEST_F(InstallScriptTest, InstallsLinksAndUninstallsTheBundle) {
         read(bundle() + "/bundle.json").contains("\"identifier\": \"com.wrenfold.sorbak\""));
 
     // The entries name the installed programs by their absolute paths.
-    const QByteArray entry = read(bundle() + "/share/applications/sorbak.desktop");
+    EXPECT_EQ(QFileInfo(bundle()).permissions() & 0x0777, QFile::Permissions(0x0755));
+    const QByteArray entry = read(bundle() + "/share/applications/com.wrenfold.sorbak.desktop");
     EXPECT_TRUE(entry.contains("\nExec=\"" + QFile::encodeName(bundle()) + "/bin/sorbak\" %F\n"))
         << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nMimeType=text/markdown;\n"));
     EXPECT_TRUE(read(bundle() + "/share/systemd/user/sorbak-update.service")
                     .contains("ExecStart=\"" + QFile::encodeName(bundle()) +
                               "/bin/sorbak\" --update-check"));
+    // The session bus starts the bundle's program for the desktop's Activate and Open calls.
+    EXPECT_EQ(read(home + "/.local/share/dbus-1/services/com.wrenfold.sorbak.service"),
+              "[D-BUS Service]\nName=com.wrenfold.sorbak\nExec='" + QFile::encodeName(bundle()) +
+                  "/bin/sorbak' --dbus-activated\n");
+    EXPECT_FALSE(QFileInfo::exists(bundle() + "/share/dbus-1"));
     const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
     if (!validator.isEmpty()) {
         QProcess validate;
-        validate.start(validator, {bundle() + "/share/applications/sorbak.desktop"});
+        validate.start(validator, {bundle() + "/share/applications/com.wrenfold.sorbak.desktop"});
         validate.waitForFinished();
         EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
     }
 
     const QStringList links = {
-        home + "/.local/share/applications/sorbak.desktop",
+        home + "/.local/share/applications/com.wrenfold.sorbak.desktop",
         home + "/.local/share/mime/packages/sorbak.xml",
         home + "/.local/share/icons/hicolor/scalable/apps/sorbak.svg",
+        home + "/.local/share/icons/hicolor/48x48/apps/sorbak.png",
+        home + "/.local/share/man/man1/sorbak.1",
+        home + "/.local/share/man/tr/man1/sorbak.1",
         home + "/.config/systemd/user/sorbak-update.service",
         home + "/.config/systemd/user/sorbak-update.timer",
     };
@@ -101,13 +111,14 @@ TEST_F(InstallScriptTest, InstallsLinksAndUninstallsTheBundle) {
 
     // What the application added on its first run goes too; a foreign file stays.
     QDir().mkpath(home + "/.config/autostart");
-    QFile autostart(home + "/.config/autostart/sorbak.desktop");
+    QFile autostart(home + "/.config/autostart/com.wrenfold.sorbak.desktop");
     ASSERT_TRUE(autostart.open(QIODevice::WriteOnly));
     autostart.write("[Desktop Entry]\nExec=\"" + QFile::encodeName(bundle()) + "/bin/sorbak\"\n");
     autostart.close();
     QFile mimeapps(home + "/.config/mimeapps.list");
     ASSERT_TRUE(mimeapps.open(QIODevice::WriteOnly));
-    mimeapps.write("[Default Applications]\ntext/markdown=sorbak.desktop\ntext/html=web.desktop\n");
+    mimeapps.write("[Default Applications]\ntext/markdown=com.wrenfold.sorbak.desktop\n"
+                   "text/html=web.desktop\n[Added Associations]\ntext/markdown=sorbak.desktop;\n");
     mimeapps.close();
     QDir().mkpath(home + "/.config/wrenfold");
     QFile settings(home + "/.config/wrenfold/sorbak.conf");
@@ -124,6 +135,16 @@ TEST_F(InstallScriptTest, InstallsLinksAndUninstallsTheBundle) {
     EXPECT_EQ(read(mimeapps.fileName()), "[Default Applications]\ntext/html=web.desktop\n");
     EXPECT_EQ(read(settings.fileName()), "[General]\nsendUsageData=false\n");
     EXPECT_TRUE(read(calls()).contains("--user disable --now sorbak-update.timer"));
+
+    // Nothing of Sorbak's is left: no empty folder, no MIME database made for it alone.
+    QStringList left;
+    QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) left << QDir(home).relativeFilePath(it.next());
+    left.sort();
+    EXPECT_EQ(left.join(' ').toStdString(),
+              ".config .config/mimeapps.list .config/wrenfold .config/wrenfold/sorbak.conf "
+              ".local .local/share");
 }
 
 TEST_F(InstallScriptTest, NeverReplacesADirectoryThatIsNotABundle) {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -60,7 +61,7 @@ protected:
         return QSettings(TestEnvironment::settingsFile(), QSettings::NativeFormat).value(key);
     }
     QString autostartFile() const {
-        return TestEnvironment::configHome() + "/autostart/sorbak.desktop";
+        return TestEnvironment::configHome() + "/autostart/com.wrenfold.sorbak.desktop";
     }
     void runSetup(bool loginItemAllowed, const QString& executable = "/opt/My Apps/bin/sorbak") {
         SystemSetup setup(TestEnvironment::settingsFile(), executable,
@@ -77,7 +78,7 @@ protected:
 
 TEST_F(SystemSetupTest, ClaimsTheTypeAndTheLoginItemOnceAfterSuccess) {
     runSetup(true);
-    EXPECT_EQ(callLines(), QStringList({"default sorbak.desktop text/markdown"}));
+    EXPECT_EQ(callLines(), QStringList({"default com.wrenfold.sorbak.desktop text/markdown"}));
     EXPECT_TRUE(setting(SystemSetup::claimedKey).toBool());
     EXPECT_TRUE(setting(SystemSetup::loginItemKey).toBool());
     QFile entry(autostartFile());
@@ -177,6 +178,44 @@ TEST_F(SystemSetupTest, OnlyTheCopyAtTheInstalledLocationRegisters) {
         EXPECT_TRUE(
             entry.readAll().contains("Exec=\"" + QFile::encodeName(installed) + "/bin/sorbak\""));
     }
+}
+
+TEST_F(SystemSetupTest, MovesTheOldDesktopIdToTheNewOneOnce) {
+    auto write = [](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    auto read = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    const QString home = TestEnvironment::configHome();
+    write(home + "/mimeapps.list", "[Default Applications]\n"
+                                   "text/markdown=sorbak.desktop\n"
+                                   "text/x-markdown=other.desktop;sorbak.desktop;\n"
+                                   "text/html=notsorbak.desktop\n"
+                                   "[Added Associations]\n"
+                                   "text/markdown=sorbak.desktop;com.wrenfold.sorbak.desktop;\n");
+    write(home + "/autostart/sorbak.desktop",
+          SystemSetup::autostartEntry("/home/u/.local/opt/Sorbak/bin/sorbak"));
+
+    SystemSetup::migrateDesktopIdOnce(TestEnvironment::settingsFile(), home);
+    EXPECT_EQ(read(home + "/mimeapps.list"),
+              "[Default Applications]\n"
+              "text/markdown=com.wrenfold.sorbak.desktop\n"
+              "text/x-markdown=other.desktop;com.wrenfold.sorbak.desktop;\n"
+              "text/html=notsorbak.desktop\n"
+              "[Added Associations]\n"
+              "text/markdown=com.wrenfold.sorbak.desktop;\n");
+    EXPECT_FALSE(QFile::exists(home + "/autostart/sorbak.desktop"));
+    EXPECT_TRUE(read(home + "/autostart/com.wrenfold.sorbak.desktop").contains("/bin/sorbak\""));
+
+    // Once: a claim the user makes for the old name later (by hand) is left alone.
+    write(home + "/mimeapps.list", "[Default Applications]\ntext/markdown=sorbak.desktop\n");
+    SystemSetup::migrateDesktopIdOnce(TestEnvironment::settingsFile(), home);
+    EXPECT_EQ(read(home + "/mimeapps.list"), "[Default Applications]\ntext/markdown=sorbak.desktop\n");
 }
 
 } // namespace

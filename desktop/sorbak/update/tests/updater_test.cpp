@@ -222,7 +222,10 @@ TEST_F(InstallTest, NewerSignedReleaseIsInstalledRegisteredAndAnnounced) {
         m["sha256"] = QString::fromLatin1(archiveDigest(archive).toUpper());
     });
     // A stale copy of the desktop entry is replaced by a link into the bundle.
-    TestBundle::writeFile(dataHome() + "/applications/sorbak.desktop", "stale");
+    TestBundle::writeFile(dataHome() + "/applications/com.wrenfold.sorbak.desktop", "stale");
+    // The link an install before the reverse-DNS id made would dangle after the update.
+    ASSERT_TRUE(QFile::link(installed_ + "/share/applications/sorbak.desktop",
+                            dataHome() + "/applications/sorbak.desktop"));
     updater_.touchesSystem = true;
 
     LogCapture::lines.clear();
@@ -244,7 +247,7 @@ TEST_F(InstallTest, NewerSignedReleaseIsInstalledRegisteredAndAnnounced) {
     EXPECT_EQ(server_.count(kArchivePath), 1);
 
     const QStringList links = {
-        dataHome() + "/applications/sorbak.desktop",
+        dataHome() + "/applications/com.wrenfold.sorbak.desktop",
         dataHome() + "/mime/packages/sorbak.xml",
         dataHome() + "/thumbnailers/sorbak.thumbnailer",
         dataHome() + "/icons/hicolor/scalable/apps/sorbak.svg",
@@ -255,6 +258,7 @@ TEST_F(InstallTest, NewerSignedReleaseIsInstalledRegisteredAndAnnounced) {
         EXPECT_TRUE(info.isSymLink()) << link.toStdString();
         EXPECT_TRUE(info.symLinkTarget().startsWith(installed_ + "/share/")) << link.toStdString();
     }
+    EXPECT_FALSE(QFileInfo(dataHome() + "/applications/sorbak.desktop").isSymLink());
     EXPECT_EQ(TestBundle::readFile(toolLog_), "update-desktop-database " +
                                                   QFile::encodeName(dataHome()) +
                                                   "/applications\nupdate-mime-database " +
@@ -277,7 +281,7 @@ TEST_F(InstallTest, WithoutTouchingTheSystemNoToolRunsAndNothingIsAnnounced) {
     spin(500);
     EXPECT_EQ(signals_.count, 0);
     EXPECT_FALSE(QFile::exists(toolLog_));
-    EXPECT_FALSE(QFileInfo(dataHome() + "/applications/sorbak.desktop").isSymLink());
+    EXPECT_FALSE(QFileInfo(dataHome() + "/applications/com.wrenfold.sorbak.desktop").isSymLink());
 }
 
 TEST_F(UpdaterTest, InstallsWhereNoVersionOrNoBundleIsInstalled) {

@@ -42,7 +42,7 @@ void TestBundle::write(const QString& dir, const QString& version, const QString
     QFile::setPermissions(bundle.filePath("bin/sorbak"),
                           QFile::permissions(bundle.filePath("bin/sorbak")) | QFile::ExeOwner |
                               QFile::ExeGroup | QFile::ExeOther);
-    writeFile(bundle.filePath("share/applications/sorbak.desktop"),
+    writeFile(bundle.filePath("share/applications/com.wrenfold.sorbak.desktop"),
               "[Desktop Entry]\nType=Application\nName=Sorbak\nExec=" +
                   QFile::encodeName(bundle.filePath("bin/sorbak")) + " %F\n");
     writeFile(bundle.filePath("share/mime/packages/sorbak.xml"), "<mime-info/>\n");
