@@ -94,7 +94,7 @@ void BM_PeakMemory(benchmark::State& state) {
     state.counters["render_over_tree_x_file"] = double(ours) / double(text.size());
 }
 
-// Inputs that Debian's cmark-gfm handles in super-linear time.
+// Inputs that the first version's parser handled in super-linear time.
 void BM_SlowParserInputs(benchmark::State& state) {
     std::string text;
     if (state.range(0) == 0) {

@@ -1,5 +1,12 @@
 // Picks the diagram family from the source's first keyword. New families add a row.
 #include "common/source.h"
+#include "cynefin/model.h"
+#include "venn/model.h"
+#include "ishikawa/model.h"
+#include "treeview/model.h"
+#include "eventmodeling/model.h"
+#include "wardley/model.h"
+#include "railroad/model.h"
 #include "class/model.h"
 #include "er/model.h"
 #include "flowchart/model.h"
@@ -48,6 +55,14 @@ constexpr Family kFamilies[] = {
     {{"gantt"}, &gantt::parse},
     {{"gitGraph", "gitGraph:"}, &gitgraph::parse},
     {{"mindmap"}, &mindmap::parse},
+    {{"cynefin-beta"}, &cynefin::parse},
+    {{"venn-beta"}, &venn::parse},
+    {{"ishikawa-beta", "ishikawa"}, &ishikawa::parse},
+    {{"treeView-beta"}, &treeview::parse},
+    {{"eventmodeling"}, &eventmodeling::parse},
+    {{"wardley-beta"}, &wardley::parse},
+    {{"railroad-beta", "railroad-ebnf-beta", "railroad-abnf-beta"}, &railroad::parse},
+    {{"railroad-peg-beta"}, &railroad::parse},
 };
 
 } // namespace

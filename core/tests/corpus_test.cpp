@@ -2,12 +2,13 @@
 #include "test_support.h"
 
 #include "markdown/node.h"
-#include "markdown/node_fields.h"
 #include "markdown/parts.h"
 #include "render.h"
+#include "sorbak.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -36,7 +37,8 @@ std::vector<std::string> commonmark_examples() {
             in_example = false;
         } else if (in_markdown) {
             // The reference text writes tabs as "→".
-            for (size_t p; (p = line.find("→")) != std::string::npos;) line.replace(p, 3, "\t");
+            for (size_t p; (p = line.find("→")) != std::string::npos;)
+                line.replace(p, 3, "\t");
             current += line + "\n";
         }
     }
@@ -58,52 +60,23 @@ TEST(Corpus, EveryCommonMarkExampleGivesAValidModel) {
         expect_valid(examples[i], "example " + std::to_string(i + 1) + ":\n" + examples[i]);
 }
 
-// The node view reads cmark-gfm's struct directly; every read must agree with the library's
-// own accessors, or the installed header does not match the installed library.
-void expect_fields_match_accessors(const std::string& source, const std::string& what) {
-    auto parsed = md::ParsedDocument::parse(source);
-    md::visit_descendants(parsed->root(), [&](md::Node node) {
-        cmark_node* n = node.raw();
-        EXPECT_EQ(n->type, cmark_node_get_type(n)) << what;
-        EXPECT_EQ(n->first_child, cmark_node_first_child(n)) << what;
-        EXPECT_EQ(n->next, cmark_node_next(n)) << what;
-        EXPECT_EQ(n->parent, cmark_node_parent(n)) << what;
-        const std::pair<std::string_view, const char*> reads[] = {
-            {md::literal_of(n), cmark_node_get_literal(n)},
-            {md::info_of(n), cmark_node_get_fence_info(n)},
-            {md::url_of(n), cmark_node_get_url(n)},
-        };
-        for (const auto& [direct, accessor] : reads)
-            EXPECT_EQ(std::string(direct), accessor ? accessor : "") << what;
-        return true;
-    });
-}
-
-TEST(Corpus, DirectNodeReadsAgreeWithTheParsersAccessors) {
-    std::vector<std::string> examples = commonmark_examples();
-    if (examples.empty()) GTEST_SKIP() << "corpus not found";
-    for (size_t i = 0; i < examples.size(); ++i)
-        expect_fields_match_accessors(examples[i], "example " + std::to_string(i + 1));
-    expect_fields_match_accessors(
-        "| a | b |\n|---|:-:|\n| `x` | ~~y~~ |\n\n- [x] done www.example.com\n"
-        "- [ ] todo[^n]\n\n[^n]: note <b>html</b>\n\n> [!TIP] t\n> [[page|label]] snake_case\n",
-        "extensions");
-}
-
 // Everything a document holds, as text, to compare two renders.
 std::string describe(const Document& d) {
     std::string out = d.text + "\nwords " + std::to_string(d.words) + "\n";
     for (const Para& p : d.paras)
         out += "para " + std::to_string(int(p.head.kind)) + " " + std::to_string(p.head.arg) + " " +
-               std::to_string(p.start) + " " + std::to_string(p.len) + " " + std::to_string(p.depth) +
-               " " + std::to_string(p.head.cell.table) + "/" + std::to_string(p.head.cell.row) +
-               "/" + std::to_string(p.head.cell.column) + "\n";
+               std::to_string(p.start) + " " + std::to_string(p.len) + " " +
+               std::to_string(p.depth) + " " + std::to_string(p.head.cell.table) + "/" +
+               std::to_string(p.head.cell.row) + "/" + std::to_string(p.head.cell.column) + "\n";
     for (const Span& s : d.spans)
         out += "span " + std::to_string(int(s.style)) + " " + std::to_string(s.start) + " " +
                std::to_string(s.len) + " " + std::to_string(s.arg) + "\n";
-    for (const Anchor& a : d.anchors) out += "anchor " + a.name + " " + std::to_string(a.offset) + "\n";
-    for (const std::string& l : d.links) out += "link " + l + "\n";
-    for (const Image& i : d.images) out += "image " + i.path + " " + i.code + "\n";
+    for (const Anchor& a : d.anchors)
+        out += "anchor " + a.name + " " + std::to_string(a.offset) + "\n";
+    for (const std::string& l : d.links)
+        out += "link " + l + "\n";
+    for (const Image& i : d.images)
+        out += "image " + i.path + " " + i.code + "\n";
     for (const Table& t : d.tables)
         out += "table " + std::to_string(t.columns) + "x" + std::to_string(t.rows) + "\n";
     return out;
@@ -120,7 +93,9 @@ void expect_parts_render_like_whole(const std::string& text, const std::string& 
 TEST(Corpus, ParsingInPartsGivesTheDocumentOfTheWhole) {
     const std::vector<std::string> examples = commonmark_examples();
     if (examples.empty()) GTEST_SKIP() << "corpus not found";
-    ASSERT_EQ(md::PartedParse::cuts("a long first paragraph\n\n# Cut here\n\nmore text\n", 16).size(), 1u);
+    ASSERT_EQ(
+        md::PartedParse::cuts("a long first paragraph\n\n# Cut here\n\nmore text\n", 16).size(),
+        1u);
     for (size_t i = 0; i < examples.size(); ++i) {
         const std::string& e = examples[i];
         const std::string& next = examples[(i + 1) % examples.size()];
@@ -130,18 +105,19 @@ TEST(Corpus, ParsingInPartsGivesTheDocumentOfTheWhole) {
         expect_parts_render_like_whole(e + "\n\n## Ara\n\n" + next, what + " with the next");
     }
     // Blocks that a blank line may leave open before a heading: the parts are joined again.
-    for (const std::string open : {"```\ncode\n\n", "````\ncode\n```\n\n", "~~~\n\n",
-                                   "<!--\ncomment\n\n", "<pre>\ntext\n\n", "<div>\nblock\n\n",
-                                   "- a\n\n  ```\n  in the item\n\n", "> ```\n> in the quote\n\n"})
+    for (const std::string open :
+         {"```\ncode\n\n", "````\ncode\n```\n\n", "~~~\n\n", "<!--\ncomment\n\n", "<pre>\ntext\n\n",
+          "<div>\nblock\n\n", "- a\n\n  ```\n  in the item\n\n", "> ```\n> in the quote\n\n"})
         expect_parts_render_like_whole("x\n\n" + open + "# İçeride\n\nsonra [[sayfa]]\n\n# Son\n",
                                        "open block");
     // The meta line: after a title in the first part, at the top otherwise; a heading inside
     // the front matter is no place to cut.
     expect_parts_render_like_whole("# Başlık\n\nbir iki\n\n# İki\n\nüç dört beş\n\n## Üç\n\naltı\n",
                                    "title");
-    expect_parts_render_like_whole("---\ntitle: x\n\n# yorum\n---\n\n# Başlık\n\nbir\n\n# İki\n\niki\n",
-                                   "front matter");
-    expect_parts_render_like_whole("metin\n\n# Bir\n\nbir\n\n# İki\n\n[a]\n\n[a]: /b\n", "definitions");
+    expect_parts_render_like_whole(
+        "---\ntitle: x\n\n# yorum\n---\n\n# Başlık\n\nbir\n\n# İki\n\niki\n", "front matter");
+    expect_parts_render_like_whole("metin\n\n# Bir\n\nbir\n\n# İki\n\n[a]\n\n[a]: /b\n",
+                                   "definitions");
 }
 
 TEST(BadInput, DeepNesting) {
@@ -155,7 +131,8 @@ TEST(BadInput, DeepNesting) {
     lists += "x\n";
     quotes += " deep\n";
     mixed += "end\n";
-    for (const std::string* s : {&lists, &quotes, &mixed}) expect_valid(*s, "nesting");
+    for (const std::string* s : {&lists, &quotes, &mixed})
+        expect_valid(*s, "nesting");
 
     Document doc = test::md(quotes);
     std::vector<Para> q = paras_of(doc, ParaKind::quote);
@@ -163,9 +140,33 @@ TEST(BadInput, DeepNesting) {
     EXPECT_GT(q.back().depth, 0);
 }
 
+// Nesting as deep as the input asks, through the C interface as the viewer calls it: neither
+// the parser nor the builders recurse, and no word is lost.
+TEST(BadInput, HundredThousandLevelsThroughTheCInterface) {
+    const int depth = 100000;
+    std::string quotes(depth, '>'), lists;
+    for (int i = 0; i < depth; ++i)
+        lists += "- ";
+    quotes += " derin\n";
+    lists += "derin\n";
+    for (const std::string* s : {&quotes, &lists}) {
+        SorbakDocument* doc = sorbak_render(reinterpret_cast<const uint8_t*>(s->data()), s->size(),
+                                            "/nonexistent/doc.md", nullptr);
+        ASSERT_NE(doc, nullptr);
+        const std::string_view text(doc->text, doc->text_len);
+        EXPECT_NE(text.find("derin"), std::string_view::npos);
+        uint16_t deepest = 0;
+        for (size_t i = 0; i < doc->para_count; ++i)
+            deepest = std::max(deepest, doc->paras[i].depth);
+        EXPECT_GT(deepest, 1000);
+        sorbak_free(doc);
+    }
+}
+
 TEST(BadInput, LargeTables) {
     std::string table = "| a | b |\n|---|---|\n";
-    for (int i = 0; i < 100000; ++i) table += "| " + std::to_string(i) + " | x |\n";
+    for (int i = 0; i < 100000; ++i)
+        table += "| " + std::to_string(i) + " | x |\n";
     Document doc = test::md(table);
     ASSERT_EQ(doc.tables.size(), 1u);
     EXPECT_EQ(doc.tables[0].rows, 100001u);
@@ -181,7 +182,8 @@ TEST(BadInput, NulBytesAndNoise) {
     for (int round = 0; round < 300; ++round) {
         std::string s;
         size_t n = rng() % 400;
-        for (size_t i = 0; i < n; ++i) s += alphabet[rng() % alphabet.size()];
+        for (size_t i = 0; i < n; ++i)
+            s += alphabet[rng() % alphabet.size()];
         expect_valid(s, "noise round " + std::to_string(round));
         // The same noise as UTF-16, with odd lengths and lone surrogates.
         expect_valid("\xFF\xFE" + s, "UTF-16 noise round " + std::to_string(round));

@@ -3,7 +3,8 @@
 namespace sorbak::md {
 
 static bool is_delimiter(std::string_view line) {
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t'))
+        line.remove_suffix(1);
     return line == "---";
 }
 

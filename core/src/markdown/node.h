@@ -1,8 +1,9 @@
-// Our view of a parsed Markdown tree. The builders see only these types, so the parser
-// behind them (cmark-gfm today) can be replaced without touching them.
+// Our view of a parsed Markdown tree. The builders see only these types, never the parser's
+// own structures (markdown/parser/).
 #pragma once
 
 #include "ir/document.h"
+#include "markdown/kind.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,48 +11,17 @@
 #include <string>
 #include <string_view>
 
-struct cmark_node;
-
 namespace sorbak::md {
 
-class ParseArena;
-
-enum class Kind {
-    document,
-    block_quote,
-    alert,
-    list,
-    item, // plain and task items; see Node::task_state
-    paragraph,
-    heading,
-    code_block,
-    html_block,
-    thematic_break,
-    footnote_definition,
-    table,
-    table_row,
-    table_cell,
-    text,
-    soft_break,
-    line_break,
-    code,
-    html_inline,
-    emphasis,
-    strong,
-    strikethrough,
-    link,
-    image,
-    footnote_reference,
-    wiki_link,
-    other, // anything else the parser may produce; built as a plain container
-};
+struct TNode;
+class Pool;
 
 // A cheap handle on one node of a ParsedDocument; valid while the document lives.
 // A default-constructed Node is "no node" (false).
 class Node {
 public:
     Node() = default;
-    explicit Node(cmark_node* n) : n_(n) {}
+    explicit Node(const TNode* n) : n_(n) {}
     explicit operator bool() const { return n_ != nullptr; }
     bool operator==(const Node& o) const { return n_ == o.n_; }
 
@@ -89,10 +59,10 @@ public:
     // table_row: true for the header row.
     bool row_is_header() const;
 
-    cmark_node* raw() const { return n_; }
+    const TNode* raw() const { return n_; }
 
 private:
-    cmark_node* n_ = nullptr;
+    const TNode* n_ = nullptr;
 };
 
 // Iterates over a node's children: for (Node c : children(n)).
@@ -110,7 +80,9 @@ struct ChildRange {
     iterator begin() const { return {first}; }
     iterator end() const { return {Node()}; }
 };
-inline ChildRange children(Node n) { return {n.first_child()}; }
+inline ChildRange children(Node n) {
+    return {n.first_child()};
+}
 
 // Visits n's descendants in document order without recursion, so that deeply nested input
 // cannot exhaust the stack. visit(node) returns whether to descend into that node.
@@ -122,7 +94,8 @@ template <class Visit> void visit_descendants(Node n, Visit&& visit) {
             cur = down;
             continue;
         }
-        while (cur && !(cur == n) && !cur.next()) cur = cur.parent();
+        while (cur && !(cur == n) && !cur.next())
+            cur = cur.parent();
         if (!cur || cur == n) return;
         cur = cur.next();
     }
@@ -133,26 +106,22 @@ class ParsedDocument {
 public:
     // Parses text (valid UTF-8, line endings already "\n") with the GitHub extensions,
     // footnotes, alerts, wiki links and "---" front matter. The tree's memory comes from
-    // arena when one is lent (it must outlive the document), else from an arena of its own.
-    static std::unique_ptr<ParsedDocument> parse(std::string_view text,
-                                                 ParseArena* arena = nullptr);
+    // pool when one is lent (it must outlive the document), else from a pool of its own.
+    static std::unique_ptr<ParsedDocument> parse(std::string_view text, Pool* pool = nullptr);
     ~ParsedDocument();
     ParsedDocument(const ParsedDocument&) = delete;
     ParsedDocument& operator=(const ParsedDocument&) = delete;
 
     Node root() const { return Node(root_); }
+    const TNode* tree() const { return root_; }
     // The front-matter block, delimiter lines included, when the text starts with one.
     const std::optional<std::string>& front_matter() const { return front_matter_; }
 
-    struct Extra; // what our own node kinds carry
-
 private:
     ParsedDocument() = default;
-    cmark_node* root_ = nullptr;
+    const TNode* root_ = nullptr;
     std::optional<std::string> front_matter_;
-    struct Storage;
-    std::unique_ptr<Storage> storage_;
-    friend class Parser;
+    std::unique_ptr<Pool> own_pool_; // unless the caller lends one
 };
 
 } // namespace sorbak::md

@@ -1,7 +1,7 @@
 #include "markdown/parts.h"
 
 #include "markdown/front_matter.h"
-#include "markdown/node_fields.h"
+#include "markdown/parser/tree.h"
 
 #include <algorithm>
 #include <cstring>
@@ -15,54 +15,27 @@ namespace {
 // block or an HTML block that only its end marker closes: ends_closed checks for those.
 bool heading_after_blank(std::string_view text, size_t p) {
     size_t q = p;
-    while (q < text.size() && q - p < 7 && text[q] == '#') ++q;
+    while (q < text.size() && q - p < 7 && text[q] == '#')
+        ++q;
     if (q == p || q - p > 6) return false;
     if (q < text.size() && text[q] != ' ' && text[q] != '\t' && text[q] != '\n') return false;
     if (p < 2) return false;
     size_t k = p - 1; // the newline that ends the line before
-    while (k > 0 && (text[k - 1] == ' ' || text[k - 1] == '\t')) --k;
+    while (k > 0 && (text[k - 1] == ' ' || text[k - 1] == '\t'))
+        --k;
     return k > 0 && text[k - 1] == '\n';
-}
-
-// The line feeds in text, counted a run at a time: a part is a few hundred kilobytes.
-size_t newlines(std::string_view text) {
-    size_t n = 0;
-    for (const char* p = text.data(); (p = static_cast<const char*>(std::memchr(
-                                           p, '\n', size_t(text.data() + text.size() - p))));
-         ++p)
-        ++n;
-    return n;
-}
-
-// Whether line closes a fence opened with count times fence: at most three spaces, at least
-// as many fence characters, then only blanks.
-bool closes_fence(std::string_view line, char fence, size_t count) {
-    size_t i = 0;
-    while (i < line.size() && i < 3 && line[i] == ' ') ++i;
-    size_t run = 0;
-    for (; i < line.size() && line[i] == fence; ++i) ++run;
-    if (run < count) return false;
-    return line.find_first_not_of(" \t", i) == std::string_view::npos;
 }
 
 // Whether the last top-level block of a part (which ends with a blank line) is closed, so
 // that the heading after the cut starts a block of its own in the whole text too. A fenced
-// code block is closed when its last line is a closing fence; one left open runs on to the
-// end of the part, past its last line that is not blank. An HTML block counts as open: some
-// kinds run past blank lines, and which kind it was is gone once the block holds its text.
-bool ends_closed(const ParsedDocument& part, std::string_view text) {
-    const cmark_node* last = part.root().raw()->last_child;
+// code block is closed when its closing fence ended it. An HTML block counts as open: some
+// kinds run past blank lines.
+bool ends_closed(const ParsedDocument& part) {
+    const TNode* last = part.tree()->last;
     if (!last) return true;
-    if (last->type == CMARK_NODE_HTML_BLOCK) return false;
-    if (last->type != CMARK_NODE_CODE_BLOCK || !last->as.code.fenced) return true;
-    const size_t end = text.find_last_not_of(" \t\n");
-    if (end == std::string_view::npos) return false;
-    const size_t start = text.rfind('\n', end) + 1; // npos + 1 is 0
-    const size_t stop = text.find('\n', end);
-    const std::string_view line = text.substr(start, stop - start);
-    const size_t number = 1 + newlines(text.substr(0, start));
-    return number == size_t(last->end_line) &&
-           closes_fence(line, char(last->as.code.fence_char), last->as.code.fence_length);
+    if (last->kind == Kind::html_block) return false;
+    if (last->kind != Kind::code_block || !last->flag) return true;
+    return (last->bits & kFenceClosed) != 0;
 }
 
 } // namespace
@@ -70,8 +43,7 @@ bool ends_closed(const ParsedDocument& part, std::string_view text) {
 std::vector<size_t> PartedParse::cuts(std::string_view text, size_t part_bytes) {
     static const unsigned processors = std::thread::hardware_concurrency(); // 0: unknown
     std::vector<size_t> out;
-    if (text.size() < 2 * part_bytes || processors < 2 ||
-        text.find("]:") != std::string_view::npos)
+    if (text.size() < 2 * part_bytes || processors < 2 || text.find("]:") != std::string_view::npos)
         return out;
     // The first part holds the front matter and the first block, which decide where the
     // meta line goes; a heading inside the front matter is none.
@@ -93,35 +65,62 @@ std::vector<size_t> PartedParse::cuts(std::string_view text, size_t part_bytes) 
     return out;
 }
 
-PartedParse::PartedParse(std::string_view text, std::vector<size_t> cuts)
-    : text_(text), cuts_(std::move(cuts)), worker_([this] { run(); }) {}
-
-PartedParse::~PartedParse() { worker_.join(); }
-
-void PartedParse::run() {
-    size_t from = 0;
-    for (size_t i = 0; i <= cuts_.size(); ++i) {
-        const size_t to = i < cuts_.size() ? cuts_[i] : text_.size();
-        std::string_view part = text_.substr(from, to - from);
-        std::unique_ptr<ParsedDocument> doc = ParsedDocument::parse(part, &arena_);
-        // A part whose last block runs on past its cut is parsed again with the next one.
-        if (i < cuts_.size() && !ends_closed(*doc, part)) continue;
-        from = to;
-        std::lock_guard lock(mutex_);
-        parsed_.push_back(std::move(doc));
-        ready_.notify_one();
+PartedParse::PartedParse(std::string_view text, std::vector<size_t> cuts) : text_(text) {
+    bounds_.push_back(0);
+    bounds_.insert(bounds_.end(), cuts.begin(), cuts.end());
+    bounds_.push_back(text.size());
+    const size_t parts = bounds_.size() - 1;
+    parsed_.resize(parts);
+    ready_flags_.assign(parts, 0);
+    // The caller builds while the workers parse; one worker per remaining processor.
+    const unsigned processors = std::max(2u, std::thread::hardware_concurrency());
+    const size_t workers = std::min<size_t>(parts, processors - 1);
+    try {
+        for (size_t i = 0; i < workers; ++i)
+            workers_.emplace_back([this] { work(); });
+    } catch (const std::system_error&) {
+        if (workers_.empty()) throw;
     }
-    std::lock_guard lock(mutex_);
-    finished_ = true;
-    ready_.notify_one();
+}
+
+PartedParse::~PartedParse() {
+    stop_ = true;
+    for (std::thread& t : workers_)
+        t.join();
+}
+
+std::string_view PartedParse::part(size_t i) const {
+    return text_.substr(bounds_[i], bounds_[i + 1] - bounds_[i]);
+}
+
+void PartedParse::work() {
+    for (;;) {
+        const size_t i = next_part_++;
+        if (i >= parsed_.size() || stop_) return;
+        std::unique_ptr<ParsedDocument> doc = ParsedDocument::parse(part(i));
+        std::lock_guard lock(mutex_);
+        parsed_[i] = std::move(doc);
+        ready_flags_[i] = 1;
+        ready_.notify_all();
+    }
 }
 
 std::unique_ptr<ParsedDocument> PartedParse::next() {
-    std::unique_lock lock(mutex_);
-    ready_.wait(lock, [&] { return !parsed_.empty() || finished_; });
-    if (parsed_.empty()) return nullptr;
-    std::unique_ptr<ParsedDocument> doc = std::move(parsed_.front());
-    parsed_.pop_front();
+    if (rest_parsed_ || delivered_ >= parsed_.size()) return nullptr;
+    std::unique_ptr<ParsedDocument> doc;
+    {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return ready_flags_[delivered_] != 0; });
+        doc = std::move(parsed_[delivered_]);
+    }
+    if (delivered_ + 1 < parsed_.size() && !ends_closed(*doc)) {
+        // The part's last block runs on past its cut: the rest of the text is parsed whole,
+        // once, and the parts parsed ahead are dropped.
+        stop_ = true;
+        rest_parsed_ = true;
+        return ParsedDocument::parse(text_.substr(bounds_[delivered_]));
+    }
+    ++delivered_;
     return doc;
 }
 

@@ -212,6 +212,29 @@ TEST(TableLayoutTest, TallCellsRowsBeyondTheColumnsAndOneRowTables) {
     EXPECT_EQ(only->bottomGap(), 12);
 }
 
+// The parser pads short rows with empty cells only within a budget; past it a row keeps its
+// own cells. Such a row draws the cells it has in their columns, and the columns it lacks
+// stay empty.
+TEST(TableLayoutTest, AShortRowLeavesTheColumnsItLacksEmpty) {
+    SessionFixture f;
+    const qint64 t = f.table({{"Ad", "Değer", "Not"}, {"kısa"}, {"a", "b", "c"}});
+    QHash<qint64, TableLayout> layouts;
+    const Chunk c = renderAll(f.doc, 700, layouts);
+    const QString& s = c.text.string();
+    EXPECT_TRUE(s.contains("\nkısa\na\tb\tc\n")) << s.toStdString();
+    ASSERT_EQ(layouts[t].columns.size(), 3);
+    const DecorationPtr shortRow = decorationAt(c.text, s.indexOf("kısa"));
+    ASSERT_TRUE(shortRow);
+    const auto& cells = shortRow->tableRow()->cells();
+    ASSERT_EQ(cells.size(), 1);
+    EXPECT_EQ(cells[0].text.string(), "kısa");
+    EXPECT_EQ(cells[0].column.x, layouts[t].columns[0].x);
+    const DecorationPtr fullRow = decorationAt(c.text, s.indexOf("a\tb"));
+    ASSERT_TRUE(fullRow);
+    EXPECT_EQ(fullRow->tableRow()->cells().size(), 3);
+    EXPECT_EQ(fullRow->tableRow()->cells()[2].column.x, layouts[t].columns[2].x);
+}
+
 TEST(TableLayoutTest, AWideRowStaysOneLineOfItsExactHeight) {
     SessionFixture f;
     QStringList header;
@@ -332,7 +355,8 @@ TEST(TableLayoutTest, PicturesWiderThanTheirCellAreShownSmaller) {
     QImage picture(600, 300, QImage::Format_RGB32);
     picture.fill(Qt::red);
     ASSERT_TRUE(picture.save(dir.filePath("genis.png")));
-    const QByteArray markdown = "| Açık | Koyu |\n|---|---|\n| ![a](genis.png) | ![b](genis.png) |\n";
+    const QByteArray markdown =
+        "| Açık | Koyu |\n|---|---|\n| ![a](genis.png) | ![b](genis.png) |\n";
     const CoreDocument doc = CoreBridge::render(markdown, dir.filePath("doc.md"), QUrl());
     RenderSession session(doc, 700);
     const AttributedString text = session.next(RenderSession::wholeDocument);

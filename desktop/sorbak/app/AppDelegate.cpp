@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -103,8 +104,11 @@ void AppDelegate::didFinishLaunching(bool launchedWithFiles) {
     if (options_.warmUp) options_.warmUp();
     SystemSetup::migrateDesktopIdOnce(options_.settingsFile, options_.configHome);
     if (SystemSetup::runsFromInstalledLocation(options_.programDir, options_.appDir)) {
-        // A bundle copied into place by hand still names its programs without a directory.
-        BundleFiles::localize(options_.appDir);
+        // Installs made before the desktop got copies of its own link into the bundle, whose
+        // files name the programs without a directory.
+        BundleFiles::writeCopies(
+            options_.appDir, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+            options_.configHome, BundleFiles::Replace::OnlyLinksIntoBundle);
         setUpOnce();
     }
     if (windows_.empty() && usage_) usage_->show(QStringLiteral("/menu"), QStringLiteral("Menü"));

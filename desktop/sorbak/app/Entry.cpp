@@ -3,7 +3,6 @@
 #include "AppBus.h"
 #include "AppDelegate.h"
 #include "AppLog.h"
-#include "BundleFiles.h"
 #include "EntryArguments.h"
 #include "FilePath.h"
 #include "Telemetry.h"
@@ -37,13 +36,8 @@ int runUpdateCheck(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const Updater updater = Updater::live();
     QFutureWatcher<UpdateOutcome> watcher;
-    QObject::connect(&watcher, &QFutureWatcher<UpdateOutcome>::finished, &app, [&] {
-        // The new bundle names its programs without a directory; point its desktop files
-        // at the place it was installed to.
-        if (watcher.result().kind == UpdateOutcome::Kind::Updated)
-            BundleFiles::localize(updater.appURL.toLocalFile());
-        QCoreApplication::exit(0);
-    });
+    QObject::connect(&watcher, &QFutureWatcher<UpdateOutcome>::finished, &app,
+                     [] { QCoreApplication::exit(0); });
     watcher.setFuture(updater.run());
     app.exec();
     return 0;

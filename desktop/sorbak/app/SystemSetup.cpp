@@ -1,6 +1,7 @@
 #include "SystemSetup.h"
 
 #include "AppLog.h"
+#include "BundleFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,14 +24,7 @@ bool SystemSetup::runsFromInstalledLocation(const QString& programDir, const QSt
 }
 
 QString SystemSetup::quoteExecArgument(const QString& argument) {
-    QString quoted;
-    for (const QChar c : argument) {
-        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\') quoted += u'\\';
-        quoted += c;
-    }
-    // A percent sign would start a field code.
-    quoted.replace(u'%', QStringLiteral("%%"));
-    return u'"' + quoted + u'"';
+    return BundleFiles::quoteExecArgument(argument);
 }
 
 QByteArray SystemSetup::autostartEntry(const QString& executable) {

@@ -1,5 +1,7 @@
 #include "DesktopRegistration.h"
 
+#include "BundleFiles.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -32,15 +34,11 @@ bool placeLink(const QString& target, const QString& link) {
 int DesktopRegistration::relink(const QString& bundleDir, const QString& dataHome,
                                 const QString& configHome) {
     const QDir bundle(bundleDir);
+    // The files that name programs are copies for this machine (see BundleFiles); the others
+    // are the bundle's own, linked.
     QList<std::pair<QString, QString>> links = {
-        {QStringLiteral("share/applications/com.wrenfold.sorbak.desktop"),
-         dataHome + QStringLiteral("/applications/com.wrenfold.sorbak.desktop")},
         {QStringLiteral("share/mime/packages/sorbak.xml"),
          dataHome + QStringLiteral("/mime/packages/sorbak.xml")},
-        {QStringLiteral("share/thumbnailers/sorbak.thumbnailer"),
-         dataHome + QStringLiteral("/thumbnailers/sorbak.thumbnailer")},
-        {QStringLiteral("share/systemd/user/sorbak-update.service"),
-         configHome + QStringLiteral("/systemd/user/sorbak-update.service")},
         {QStringLiteral("share/systemd/user/sorbak-update.timer"),
          configHome + QStringLiteral("/systemd/user/sorbak-update.timer")},
     };
@@ -53,7 +51,9 @@ int DesktopRegistration::relink(const QString& bundleDir, const QString& dataHom
                       dataHome + QStringLiteral("/icons/") + relative});
     }
 
-    int failures = 0;
+    int failures =
+        BundleFiles::writeCopies(bundleDir, dataHome, configHome, BundleFiles::Replace::Always) ? 0
+                                                                                                : 1;
     for (const auto& [source, link] : links) {
         const QString target = bundle.filePath(source);
         if (!QFileInfo(target).isFile()) continue;

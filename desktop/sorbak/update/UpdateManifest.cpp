@@ -46,6 +46,17 @@ std::optional<UpdateManifest> UpdateManifest::decode(const QByteArray& body, QSt
         !readString(object, "notes", &manifest.notes, error) ||
         !readString(object, "pub_date", &manifest.pubDate, error))
         return std::nullopt;
+    const auto size = object.value(QLatin1String("size"));
+    if (!size.isUndefined()) {
+        // JSON numbers are doubles: whole numbers are exact up to 2^53, far beyond any archive.
+        const double bytes = size.toDouble(-1);
+        if (!size.isDouble() || bytes < 0 || bytes > 9007199254740992.0 ||
+            bytes != static_cast<double>(static_cast<qint64>(bytes))) {
+            *error = QStringLiteral("manifest: \"size\" is not a whole number of bytes");
+            return std::nullopt;
+        }
+        manifest.size = static_cast<qint64>(bytes);
+    }
     manifest.url = QUrl(url, QUrl::StrictMode);
     if (url.isEmpty() || !manifest.url.isValid() || manifest.url.isRelative()) {
         *error = QStringLiteral("manifest: \"url\" is not an absolute URL");

@@ -15,6 +15,9 @@ struct UpdateManifest {
     QString sha256;
     QString notes;
     QString pubDate; // JSON key "pub_date"
+    // Optional "size": the archive's length in bytes, the download's cap. Clients that predate
+    // it ignore it like any extra key.
+    std::optional<qint64> size;
 
     // Decodes a manifest body; on failure returns nothing and sets error to a readable reason
     // (it becomes the updater's failure text).

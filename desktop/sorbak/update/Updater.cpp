@@ -1,11 +1,14 @@
 #include "Updater.h"
 
 #include "ArchiveExtractor.h"
+#include "ArchiveFile.h"
 #include "BundleInfo.h"
 #include "BundleSignature.h"
 #include "DesktopRegistration.h"
+#include "Download.h"
 #include "Semver.h"
 #include "Sha256.h"
+#include "TreeCopy.h"
 #include "UpdateManifest.h"
 
 #include <QDBusConnection>
@@ -28,6 +31,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcUpdater, "com.wrenfold.sorbak.updater", QtInfoMsg)
@@ -36,33 +41,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kManifestTimeoutMs = 15'000;
-// Inactivity limit for the archive download, as generous as a browser's default.
-constexpr int kArchiveTimeoutMs = 60'000;
 // A desktop database refresh takes well under a second; a tool that hangs must not keep the
 // update job alive forever.
 constexpr int kToolTimeoutMs = 120'000;
 
-struct Response {
-    QByteArray body;
-    std::optional<int> httpStatus;
-};
-
-// Waits for one GET in a local event loop. An HTTP answer of any status is a response; only a
-// transfer that produced no HTTP answer (refused, timed out, unknown host) is an error.
-Response fetch(QNetworkAccessManager& network, const QNetworkRequest& request) {
-    QNetworkReply* reply = network.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) loop.exec();
-    reply->deleteLater();
-    Response response;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid()) response.httpStatus = status.toInt();
-    if (!response.httpStatus && reply->error() != QNetworkReply::NoError)
-        throw UpdateFailure{reply->errorString()};
-    response.body = reply->readAll();
-    return response;
+QString systemError(int error) {
+    return QString::fromLocal8Bit(strerror(error));
 }
 
 // Whatever lies at path, without following a final link (a dangling link counts).
@@ -119,13 +103,20 @@ UpdateOutcome Updater::update() const {
     manifestRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                                  QNetworkRequest::AlwaysNetwork);
     manifestRequest.setRawHeader("Cache-Control", "no-cache");
-    manifestRequest.setTransferTimeout(kManifestTimeoutMs);
-    const Response manifestResponse = fetch(network, manifestRequest);
+    QByteArray manifestBody;
+    const Download::Result manifestResponse = Download::get(
+        network, manifestRequest,
+        {QStringLiteral("manifest"), limits.manifestMaxBytes, false,
+         [this](qint64) { return limits.manifestTimeLimitMs; }, limits.manifestIdleTimeoutMs},
+        [&](const QByteArray& piece) {
+            manifestBody += piece;
+            return std::optional<QString>();
+        });
     if (manifestResponse.httpStatus && *manifestResponse.httpStatus != 200)
         throw UpdateFailure{QStringLiteral("manifest HTTP %1").arg(*manifestResponse.httpStatus)};
 
     QString decodeError;
-    const auto manifest = UpdateManifest::decode(manifestResponse.body, &decodeError);
+    const auto manifest = UpdateManifest::decode(manifestBody, &decodeError);
     if (!manifest) throw UpdateFailure{decodeError};
 
     const auto release = Semver::parse(manifest->version);
@@ -134,28 +125,37 @@ UpdateOutcome Updater::update() const {
     if (!installed) return UpdateOutcome::upToDate();
     if (!Semver::isOlder(*installed, *release)) return UpdateOutcome::upToDate();
 
-    // The download's status is not examined: a wrong body fails the digest check.
-    QNetworkRequest archiveRequest(manifest->url);
-    archiveRequest.setTransferTimeout(kArchiveTimeoutMs);
-    const QByteArray archive = fetch(network, archiveRequest).body;
-    if (Sha256::hexOfBytes(archive) != manifest->sha256.toLower())
-        throw UpdateFailure{QStringLiteral("sha256 mismatch")};
-
-    // Private to this user: the unpacked bundle is checked here before it is trusted. The
-    // name is new, so mkdir fails rather than adopt a directory someone else prepared.
+    // Private to this user: the download is unpacked and checked here before it is trusted.
+    // The name is new, so mkdir fails rather than adopt a directory someone else prepared.
     const QString workPath = QDir::tempPath() + QStringLiteral("/sorbak-update-") + newUuid();
     if (::mkdir(QFile::encodeName(workPath).constData(), 0700) != 0)
-        throw UpdateFailure{QStringLiteral("cannot create %1: %2")
-                                .arg(workPath, QString::fromLocal8Bit(strerror(errno)))};
+        throw UpdateFailure{
+            QStringLiteral("cannot create %1: %2").arg(workPath, systemError(errno))};
     const WorkDirectory work{workPath};
 
-    QFile archiveFile(work.path + QStringLiteral("/update.zip"));
-    if (!archiveFile.open(QIODevice::WriteOnly) || archiveFile.write(archive) != archive.size() ||
-        !archiveFile.flush())
-        throw UpdateFailure{archiveFile.errorString()};
+    // Streamed to disk under a cap: the manifest's "size", else the announced length, else a
+    // default; the time allowed grows with the cap. The status is not examined: a wrong body
+    // fails the digest check.
+    const QString archivePath = work.path + QStringLiteral("/update.zip");
+    ArchiveFile archiveFile(archivePath);
+    Download::get(network, QNetworkRequest(manifest->url),
+                  {QStringLiteral("archive"),
+                   manifest->size.value_or(limits.archiveDefaultMaxBytes), !manifest->size,
+                   [this](qint64 cap) {
+                       return std::max(limits.archiveMinTimeLimitMs,
+                                       cap * 1000 /
+                                           std::max<qint64>(limits.archiveBytesPerSecond, 1));
+                   },
+                   limits.archiveIdleTimeoutMs},
+                  [&](const QByteArray& piece) { return archiveFile.write(piece); });
     archiveFile.close();
 
-    ArchiveExtractor::extract(archive, work.path);
+    const auto digest = Sha256::hexOfFile(archivePath);
+    if (!digest) throw UpdateFailure{QStringLiteral("archive: cannot read %1").arg(archivePath)};
+    if (*digest != manifest->sha256.toLower())
+        throw UpdateFailure{QStringLiteral("sha256 mismatch")};
+
+    ArchiveExtractor::extract(archivePath, work.path, limits.unpack);
 
     const QString newBundle = work.path + u'/' + QFileInfo(appPath()).fileName();
     const QFileInfo newBundleInfo(newBundle);
@@ -166,7 +166,7 @@ UpdateOutcome Updater::update() const {
         throw UpdateFailure{QStringLiteral("version mismatch")};
 
     verifySignature(newBundle);
-    swap(newBundle);
+    swap(newBundle, manifest->version);
 
     if (touchesSystem) {
         registerBundle();
@@ -183,18 +183,66 @@ void Updater::verifySignature(const QString& bundleDir) const {
     BundleSignature::verify(bundleDir, teamID);
 }
 
-void Updater::swap(const QString& newBundleDir) const {
+void Updater::checkProgram(const QString& bundleDir, const QString& version) const {
+    const QString relative = QStringLiteral("bin/sorbak");
+    const QString expected = QStringLiteral("Sorbak ") + version;
+    QProcess process;
+    process.setWorkingDirectory(bundleDir);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(bundleDir + u'/' + relative, {QStringLiteral("--version")});
+    if (!process.waitForStarted()) {
+        // QProcess words this as "execve: Permission denied" and the like.
+        throw UpdateFailure{QStringLiteral("new program: %1 does not start: %2")
+                                .arg(relative, process.errorString())};
+    }
+    if (!process.waitForFinished(limits.programTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        throw UpdateFailure{QStringLiteral("new program: %1 --version gave no answer within %2 s")
+                                .arg(relative, Download::seconds(limits.programTimeoutMs))};
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw UpdateFailure{
+            QStringLiteral("new program: %1 --version %2")
+                .arg(relative, process.exitStatus() != QProcess::NormalExit
+                                   ? QStringLiteral("crashed")
+                                   : QStringLiteral("exited %1").arg(process.exitCode()))};
+    const QString answer = QString::fromUtf8(process.readAllStandardOutput().left(200)).trimmed();
+    if (answer != expected)
+        throw UpdateFailure{QStringLiteral("new program: %1 --version answered \"%2\", not \"%3\"")
+                                .arg(relative, answer, expected)};
+}
+
+void Updater::swap(const QString& newBundleDir, const QString& version) const {
     const QString dest = appPath();
     const QString parent = QFileInfo(dest).absolutePath();
-    const QString backup = parent + QStringLiteral("/.Sorbak-old-") + newUuid();
     // A first install may find ~/.local/opt missing.
     if (!QDir().mkpath(parent)) throw UpdateFailure{QStringLiteral("cannot create %1").arg(parent)};
 
-    const bool hadOld = somethingAt(dest);
-    if (hadOld) moveItem(dest, backup);
+    // Staged on the installed bundle's own file system: the program is tried where it will
+    // run (a temporary directory may forbid running programs), and the swap is two renames.
+    const QString staged = parent + QStringLiteral("/.Sorbak-new-") + newUuid();
+    moveItem(newBundleDir, staged);
     try {
-        moveItem(newBundleDir, dest);
+        checkProgram(staged, version);
     } catch (...) {
+        removeTree(staged);
+        throw;
+    }
+
+    const QString backup = parent + QStringLiteral("/.Sorbak-old-") + newUuid();
+    const bool hadOld = somethingAt(dest);
+    try {
+        if (hadOld) moveItem(dest, backup);
+    } catch (...) {
+        removeTree(staged);
+        throw;
+    }
+    try {
+        moveItem(staged, dest);
+    } catch (...) {
+        removeTree(staged);
         if (hadOld) {
             try {
                 moveItem(backup, dest);
@@ -221,15 +269,17 @@ void Updater::moveItem(const QString& from, const QString& to) const {
     // first, so that the target itself only ever appears complete, by one rename.
     const QString staging =
         QFileInfo(to).absolutePath() + QStringLiteral("/.Sorbak-new-") + newUuid();
-    const fs::path stagingPath(QFile::encodeName(staging).toStdString());
-    std::error_code copyError;
-    fs::copy(source, stagingPath, fs::copy_options::recursive | fs::copy_options::copy_symlinks,
-             copyError);
-    if (!copyError) fs::rename(stagingPath, target, copyError);
-    if (copyError) {
+    try {
+        TreeCopy::copy(from, staging);
+    } catch (...) {
         removeTree(staging);
-        throw UpdateFailure{QStringLiteral("cannot move %1 to %2: %3")
-                                .arg(from, to, QString::fromStdString(copyError.message()))};
+        throw;
+    }
+    if (::rename(QFile::encodeName(staging).constData(), QFile::encodeName(to).constData()) != 0) {
+        const int renameError = errno;
+        removeTree(staging);
+        throw UpdateFailure{
+            QStringLiteral("cannot move %1 to %2: %3").arg(staging, to, systemError(renameError))};
     }
     removeTree(from);
 }

@@ -27,6 +27,13 @@ QString expandHome(const QString& path) {
     return path;
 }
 
+// A time limit from the environment; it may only shorten the built-in one.
+void shorten(const char* variable, qint64& limitMs) {
+    bool ok = false;
+    const qint64 value = qEnvironmentVariable(variable).toLongLong(&ok);
+    if (ok && value > 0 && value < limitMs) limitMs = value;
+}
+
 } // namespace
 
 Updater Updater::live() {
@@ -38,5 +45,7 @@ Updater Updater::live() {
         QUrl::fromLocalFile(expandHome(setting("SORBAK_APP_DIR", QStringLiteral(SORBAK_APP_DIR))));
     updater.teamID = setting("SORBAK_UPDATE_PUBLIC_KEY", QStringLiteral(SORBAK_UPDATE_PUBLIC_KEY));
     updater.touchesSystem = true;
+    shorten("SORBAK_UPDATE_MANIFEST_TIME_LIMIT_MS", updater.limits.manifestTimeLimitMs);
+    shorten("SORBAK_UPDATE_ARCHIVE_MIN_TIME_LIMIT_MS", updater.limits.archiveMinTimeLimitMs);
     return updater;
 }

@@ -60,15 +60,22 @@ TEST_F(InstallScriptTest, InstallsLinksAndUninstallsTheBundle) {
     EXPECT_TRUE(
         read(bundle() + "/bundle.json").contains("\"identifier\": \"com.wrenfold.sorbak\""));
 
-    // The entries name the installed programs by their absolute paths.
+    // The desktop's copies of the entries name the installed programs by their absolute
+    // paths; the bundle keeps its own files as they were made.
     EXPECT_EQ(QFileInfo(bundle()).permissions() & 0x0777, QFile::Permissions(0x0755));
-    const QByteArray entry = read(bundle() + "/share/applications/com.wrenfold.sorbak.desktop");
+    const QString entryCopy = home + "/.local/share/applications/com.wrenfold.sorbak.desktop";
+    const QByteArray entry = read(entryCopy);
+    EXPECT_FALSE(QFileInfo(entryCopy).isSymLink());
     EXPECT_TRUE(entry.contains("\nExec=\"" + QFile::encodeName(bundle()) + "/bin/sorbak\" %F\n"))
         << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nMimeType=text/markdown;\n"));
-    EXPECT_TRUE(read(bundle() + "/share/systemd/user/sorbak-update.service")
+    EXPECT_TRUE(read(bundle() + "/share/applications/com.wrenfold.sorbak.desktop")
+                    .contains("\nExec=sorbak %F\n"));
+    EXPECT_TRUE(read(home + "/.config/systemd/user/sorbak-update.service")
                     .contains("ExecStart=\"" + QFile::encodeName(bundle()) +
                               "/bin/sorbak\" --update-check"));
+    EXPECT_TRUE(read(bundle() + "/share/systemd/user/sorbak-update.service")
+                    .contains("\nExecStart=sorbak --update-check"));
     // The session bus starts the bundle's program for the desktop's Activate and Open calls.
     EXPECT_EQ(read(home + "/.local/share/dbus-1/services/com.wrenfold.sorbak.service"),
               "[D-BUS Service]\nName=com.wrenfold.sorbak\nExec='" + QFile::encodeName(bundle()) +
@@ -77,19 +84,17 @@ TEST_F(InstallScriptTest, InstallsLinksAndUninstallsTheBundle) {
     const QString validator = QStandardPaths::findExecutable("desktop-file-validate");
     if (!validator.isEmpty()) {
         QProcess validate;
-        validate.start(validator, {bundle() + "/share/applications/com.wrenfold.sorbak.desktop"});
+        validate.start(validator, {entryCopy});
         validate.waitForFinished();
         EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
     }
 
     const QStringList links = {
-        home + "/.local/share/applications/com.wrenfold.sorbak.desktop",
         home + "/.local/share/mime/packages/sorbak.xml",
         home + "/.local/share/icons/hicolor/scalable/apps/sorbak.svg",
         home + "/.local/share/icons/hicolor/48x48/apps/sorbak.png",
         home + "/.local/share/man/man1/sorbak.1",
         home + "/.local/share/man/tr/man1/sorbak.1",
-        home + "/.config/systemd/user/sorbak-update.service",
         home + "/.config/systemd/user/sorbak-update.timer",
     };
     for (const QString& link : links) {
@@ -131,6 +136,8 @@ TEST_F(InstallScriptTest, InstallsLinksAndUninstallsTheBundle) {
     EXPECT_FALSE(QFileInfo::exists(bundle()));
     for (const QString& link : links)
         EXPECT_FALSE(QFileInfo(link).isSymLink()) << link.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(entryCopy));
+    EXPECT_FALSE(QFileInfo::exists(home + "/.config/systemd/user/sorbak-update.service"));
     EXPECT_FALSE(QFileInfo::exists(autostart.fileName()));
     EXPECT_EQ(read(mimeapps.fileName()), "[Default Applications]\ntext/html=web.desktop\n");
     EXPECT_EQ(read(settings.fileName()), "[General]\nsendUsageData=false\n");
@@ -140,7 +147,8 @@ TEST_F(InstallScriptTest, InstallsLinksAndUninstallsTheBundle) {
     QStringList left;
     QDirIterator it(home, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    while (it.hasNext()) left << QDir(home).relativeFilePath(it.next());
+    while (it.hasNext())
+        left << QDir(home).relativeFilePath(it.next());
     left.sort();
     EXPECT_EQ(left.join(' ').toStdString(),
               ".config .config/mimeapps.list .config/wrenfold .config/wrenfold/sorbak.conf "

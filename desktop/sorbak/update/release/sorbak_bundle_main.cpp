@@ -125,6 +125,8 @@ int manifest(const QStringList& args) {
         {QStringLiteral("sha256"), *digest},
         {QStringLiteral("notes"), notes},
         {QStringLiteral("pub_date"), QDateTime::currentDateTimeUtc().toString(Qt::ISODate)},
+        // The updater's cap for the download; clients that predate it ignore it.
+        {QStringLiteral("size"), static_cast<double>(QFileInfo(args[2]).size())},
     };
     QString error;
     if (!writeFile(args[4], QJsonDocument(object).toJson(QJsonDocument::Indented), &error))

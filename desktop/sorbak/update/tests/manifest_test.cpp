@@ -16,6 +16,37 @@ TEST(UpdateManifest, DecodesAllFiveKeysAndIgnoresExtraOnes) {
     EXPECT_EQ(manifest->sha256, "ABCDEF");
     EXPECT_EQ(manifest->notes, "Yenilikler");
     EXPECT_EQ(manifest->pubDate, "2026-01-02T03:04:05Z");
+    EXPECT_FALSE(manifest->size); // optional
+}
+
+TEST(UpdateManifest, ReadsTheOptionalArchiveSizeAsWholeBytes) {
+    const QByteArray keys =
+        R"("version":"1.0.0","url":"https://h/a.zip","sha256":"x","notes":"","pub_date":"d")";
+    struct {
+        const char* size;
+        std::optional<qint64> expected; // nothing: the manifest is refused
+    } const cases[] = {
+        {"0", 0},
+        {"123456789", 123456789},
+        {"9007199254740992", 9007199254740992},
+        {"-1", std::nullopt},
+        {"1.5", std::nullopt},
+        {"1e300", std::nullopt},
+        {"\"100\"", std::nullopt},
+        {"null", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        QString error;
+        const auto manifest =
+            UpdateManifest::decode("{" + keys + ",\"size\":" + c.size + "}", &error);
+        if (c.expected) {
+            ASSERT_TRUE(manifest) << c.size << ": " << error.toStdString();
+            EXPECT_EQ(manifest->size, c.expected) << c.size;
+        } else {
+            EXPECT_FALSE(manifest) << c.size;
+            EXPECT_EQ(error, "manifest: \"size\" is not a whole number of bytes") << c.size;
+        }
+    }
 }
 
 TEST(UpdateManifest, RefusesIncompleteOrMistypedDocumentsWithAReason) {

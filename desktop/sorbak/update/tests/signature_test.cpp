@@ -65,11 +65,12 @@ TEST_F(BundleSignatureTest, SignedBundleVerifiesAndListsEveryOtherFileSorted) {
     QList<QByteArray> paths;
     for (const auto& line : lines)
         paths.append(line.mid(66));
-    EXPECT_EQ(paths, (QList<QByteArray>{
-                         "bin/sorbak", "bundle.json", "share/applications/com.wrenfold.sorbak.desktop",
-                         "share/icons/hicolor/scalable/apps/sorbak.svg",
-                         "share/mime/packages/sorbak.xml", "share/systemd/user/sorbak-update.timer",
-                         "share/thumbnailers/sorbak.thumbnailer"}));
+    EXPECT_EQ(paths, (QList<QByteArray>{"bin/sorbak", "bundle.json",
+                                        "share/applications/com.wrenfold.sorbak.desktop",
+                                        "share/icons/hicolor/scalable/apps/sorbak.svg",
+                                        "share/mime/packages/sorbak.xml",
+                                        "share/systemd/user/sorbak-update.timer",
+                                        "share/thumbnailers/sorbak.thumbnailer"}));
 }
 
 TEST_F(BundleSignatureTest, EachFaultHasItsOwnOutcome) {

@@ -111,8 +111,7 @@ public:
 
     void expectInstalledUntouched(const QString& version) {
         EXPECT_EQ(installedVersionText(installed_), version);
-        EXPECT_EQ(TestBundle::readFile(installed_ + "/bin/sorbak"),
-                  "#!/bin/sh\necho " + version.toUtf8() + "\n");
+        EXPECT_EQ(TestBundle::readFile(installed_ + "/bin/sorbak"), TestBundle::program(version));
         EXPECT_EQ(leftovers(), QStringList());
     }
 
@@ -221,7 +220,7 @@ TEST_F(InstallTest, NewerSignedReleaseIsInstalledRegisteredAndAnnounced) {
     publish(archive, "1.4.0", [&](QJsonObject& m) {
         m["sha256"] = QString::fromLatin1(archiveDigest(archive).toUpper());
     });
-    // A stale copy of the desktop entry is replaced by a link into the bundle.
+    // A stale copy of the desktop entry is replaced.
     TestBundle::writeFile(dataHome() + "/applications/com.wrenfold.sorbak.desktop", "stale");
     // The link an install before the reverse-DNS id made would dangle after the update.
     ASSERT_TRUE(QFile::link(installed_ + "/share/applications/sorbak.desktop",
@@ -238,7 +237,7 @@ TEST_F(InstallTest, NewerSignedReleaseIsInstalledRegisteredAndAnnounced) {
 
     EXPECT_EQ(outcome, UpdateOutcome::updated("1.4.0"));
     EXPECT_EQ(installedVersionText(installed_), "1.4.0");
-    EXPECT_EQ(TestBundle::readFile(installed_ + "/bin/sorbak"), "#!/bin/sh\necho 1.4.0\n");
+    EXPECT_EQ(TestBundle::readFile(installed_ + "/bin/sorbak"), TestBundle::program("1.4.0"));
     EXPECT_TRUE(QFileInfo(installed_ + "/bin/sorbak").isExecutable());
     EXPECT_EQ(leftovers(), QStringList());
 
@@ -247,9 +246,7 @@ TEST_F(InstallTest, NewerSignedReleaseIsInstalledRegisteredAndAnnounced) {
     EXPECT_EQ(server_.count(kArchivePath), 1);
 
     const QStringList links = {
-        dataHome() + "/applications/com.wrenfold.sorbak.desktop",
         dataHome() + "/mime/packages/sorbak.xml",
-        dataHome() + "/thumbnailers/sorbak.thumbnailer",
         dataHome() + "/icons/hicolor/scalable/apps/sorbak.svg",
         configHome() + "/systemd/user/sorbak-update.timer",
     };
@@ -258,6 +255,15 @@ TEST_F(InstallTest, NewerSignedReleaseIsInstalledRegisteredAndAnnounced) {
         EXPECT_TRUE(info.isSymLink()) << link.toStdString();
         EXPECT_TRUE(info.symLinkTarget().startsWith(installed_ + "/share/")) << link.toStdString();
     }
+    // The entries that name programs are this machine's copies; the bundle keeps its signed
+    // files, so it still verifies.
+    const QString entryCopy = dataHome() + "/applications/com.wrenfold.sorbak.desktop";
+    const QByteArray entry = TestBundle::readFile(entryCopy);
+    EXPECT_FALSE(QFileInfo(entryCopy).isSymLink());
+    EXPECT_TRUE(entry.contains("\nExec=\"" + QFile::encodeName(installed_) + "/bin/sorbak\" %F\n"))
+        << entry.toStdString();
+    EXPECT_TRUE(QFileInfo(dataHome() + "/thumbnailers/sorbak.thumbnailer").isFile());
+    EXPECT_NO_THROW(updater_.verifySignature(installed_));
     EXPECT_FALSE(QFileInfo(dataHome() + "/applications/sorbak.desktop").isSymLink());
     EXPECT_EQ(TestBundle::readFile(toolLog_), "update-desktop-database " +
                                                   QFile::encodeName(dataHome()) +
@@ -281,7 +287,7 @@ TEST_F(InstallTest, WithoutTouchingTheSystemNoToolRunsAndNothingIsAnnounced) {
     spin(500);
     EXPECT_EQ(signals_.count, 0);
     EXPECT_FALSE(QFile::exists(toolLog_));
-    EXPECT_FALSE(QFileInfo(dataHome() + "/applications/com.wrenfold.sorbak.desktop").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(dataHome() + "/applications/com.wrenfold.sorbak.desktop"));
 }
 
 TEST_F(UpdaterTest, InstallsWhereNoVersionOrNoBundleIsInstalled) {
@@ -321,7 +327,7 @@ TEST_F(UpdaterTest, ReleaseToolOutputInstallsThroughTheUpdater) {
                    {200, TestBundle::readFile(dir_.filePath("out/Sorbak-1.5.0.zip"))});
     install("1.3.0");
     EXPECT_EQ(waitFor(updater_.run()), UpdateOutcome::updated("1.5.0"));
-    EXPECT_EQ(TestBundle::readFile(installed_ + "/bin/sorbak"), "#!/bin/sh\necho 1.5.0\n");
+    EXPECT_EQ(TestBundle::readFile(installed_ + "/bin/sorbak"), TestBundle::program("1.5.0"));
     EXPECT_TRUE(QFileInfo(installed_ + "/bin/sorbak").isExecutable());
 }
 
@@ -341,7 +347,7 @@ TEST_F(UpdaterTest, InstallsAcrossFileSystems) {
     qputenv("TMPDIR", oldTmp);
 
     EXPECT_EQ(outcome, UpdateOutcome::updated("1.4.0"));
-    EXPECT_EQ(TestBundle::readFile(installed_ + "/bin/sorbak"), "#!/bin/sh\necho 1.4.0\n");
+    EXPECT_EQ(TestBundle::readFile(installed_ + "/bin/sorbak"), TestBundle::program("1.4.0"));
     EXPECT_TRUE(QFileInfo(installed_ + "/bin/sorbak").isExecutable());
     EXPECT_EQ(left, QStringList());
     EXPECT_EQ(QDir(dir_.filePath("opt"))
@@ -373,6 +379,15 @@ TEST(UpdaterSettings, EnvironmentOverridesTheBuildSettings) {
     EXPECT_EQ(staged.appURL, QUrl::fromLocalFile(QDir::homePath() + "/Apps/Sorbak"));
     EXPECT_EQ(staged.teamID, QString(64, u'a'));
 
+    // The time limits may be shortened for tests, never lengthened.
+    qputenv("SORBAK_UPDATE_MANIFEST_TIME_LIMIT_MS", "1000");
+    qputenv("SORBAK_UPDATE_ARCHIVE_MIN_TIME_LIMIT_MS", "999999999");
+    const Updater shortened = Updater::live();
+    EXPECT_EQ(shortened.limits.manifestTimeLimitMs, 1000);
+    EXPECT_EQ(shortened.limits.archiveMinTimeLimitMs, Updater::Limits().archiveMinTimeLimitMs);
+    qunsetenv("SORBAK_UPDATE_MANIFEST_TIME_LIMIT_MS");
+    qunsetenv("SORBAK_UPDATE_ARCHIVE_MIN_TIME_LIMIT_MS");
+
     for (int i = 0; i < 3; ++i) {
         if (saved[i].isNull())
             qunsetenv(names[i]);
@@ -399,6 +414,24 @@ TEST_F(UpdaterTest, FailedMoveIntoPlaceRestoresThePreviousBundle) {
     const FailingMoveUpdater updater(updater_);
     EXPECT_EQ(waitFor(updater.run()), UpdateOutcome::failed("disk full"));
     expectInstalledUntouched("1.3.0");
+}
+
+TEST_F(UpdaterTest, ModesComeFromTheRuleNotFromTheArchive) {
+    install("1.3.0");
+    prepareRelease("1.4.0");
+    QString error;
+    auto entries = ZipWriter::entriesOf(release_, "Sorbak", &error).value();
+    for (auto& entry : entries)
+        entry.mode = entry.name.endsWith('/')            ? 0700
+                     : entry.name == "Sorbak/bin/sorbak" ? 0644
+                                                         : 0666;
+    const auto archive = ZipWriter::pack(entries, &error);
+    ASSERT_TRUE(archive) << error.toStdString();
+    publish(*archive);
+    EXPECT_EQ(waitFor(updater_.run()), UpdateOutcome::updated("1.4.0"));
+    EXPECT_EQ(QFileInfo(installed_ + "/bin/sorbak").permissions() & 0x7777, 0x7755);
+    EXPECT_EQ(QFileInfo(installed_ + "/bundle.json").permissions() & 0x7777, 0x6644);
+    EXPECT_EQ(QFileInfo(installed_ + "/share").permissions() & 0x7777, 0x7755);
 }
 
 // ---- refusing -------------------------------------------------------------------------------
@@ -429,6 +462,15 @@ QByteArray packed(const QList<ZipWriter::Entry>& entries) {
     return archive.value_or(QByteArray());
 }
 
+// A release signed by the maker whose program is the given script.
+void publishSignedProgram(UpdaterTest& t, const QByteArray& program) {
+    t.prepareRelease("1.4.0");
+    TestBundle::writeFile(t.release_ + "/bin/sorbak", program);
+    QString error;
+    ASSERT_TRUE(BundleSigner::sign(t.release_, t.keys_.secretKey, &error)) << error.toStdString();
+    t.publish(TestBundle::zip(t.release_));
+}
+
 const FailureCase kFailures[] = {
     {"Manifest304",
      [](UpdaterTest& t) {
@@ -452,7 +494,7 @@ const FailureCase kFailures[] = {
          }
          t.updater_.manifestURL = QUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(port));
      },
-     "Connection refused"},
+     "manifest: Connection refused"},
     {"DigestMismatch",
      [](UpdaterTest& t) {
          t.prepareRelease("1.4.0");
@@ -564,6 +606,65 @@ const FailureCase kFailures[] = {
          t.publish(packed(entries));
      },
      "unpack failed: ", true},
+    // Bounds: nothing may hold the job forever or fill the disk.
+    {"ManifestTrickles",
+     [](UpdaterTest& t) {
+         t.updater_.limits.manifestTimeLimitMs = 500;
+         t.server_.answer(kManifestPath, {200, QByteArray(200, ' ') + "{}", 20});
+     },
+     "manifest: not complete within 0.5 s"},
+    {"ManifestFallsSilent",
+     [](UpdaterTest& t) {
+         t.updater_.limits.manifestIdleTimeoutMs = 300;
+         t.server_.answer(kManifestPath, {200, "{}", 60'000});
+     },
+     "manifest: no data for 0.3 s"},
+    {"ManifestTooLarge",
+     [](UpdaterTest& t) {
+         t.server_.answer(kManifestPath, {200, QByteArray(64 * 1024 + 1, ' ')});
+     },
+     "manifest: larger than 65536 bytes"},
+    {"ArchiveTrickles",
+     [](UpdaterTest& t) {
+         t.updater_.limits.archiveMinTimeLimitMs = 500;
+         t.prepareRelease("1.4.0");
+         const QByteArray archive = TestBundle::zip(t.release_);
+         t.publish(archive);
+         t.server_.answer(kArchivePath, {200, archive, 20});
+     },
+     "archive: not complete within 0.5 s"},
+    {"ArchiveLargerThanTheManifestSays",
+     [](UpdaterTest& t) {
+         t.prepareRelease("1.4.0");
+         const QByteArray archive = TestBundle::zip(t.release_);
+         t.publish(archive, "1.4.0", [&](QJsonObject& m) { m["size"] = archive.size() - 1; });
+     },
+     "archive: larger than ", true},
+    {"ArchiveLargerThanTheDefaultCap",
+     [](UpdaterTest& t) {
+         t.updater_.limits.archiveDefaultMaxBytes = 1000;
+         t.prepareRelease("1.4.0");
+         t.publish(TestBundle::zip(t.release_));
+     },
+     "archive: larger than 1000 bytes"},
+    // The new program must answer before the switch.
+    {"ProgramAnswersAnotherVersion",
+     [](UpdaterTest& t) { publishSignedProgram(t, TestBundle::program("1.3.9")); },
+     "new program: bin/sorbak --version answered \"Sorbak 1.3.9\", not \"Sorbak 1.4.0\""},
+    {"ProgramHangs",
+     [](UpdaterTest& t) {
+         t.updater_.limits.programTimeoutMs = 300;
+         publishSignedProgram(t, "#!/bin/sh\nexec sleep 30\n");
+     },
+     "new program: bin/sorbak --version gave no answer within 0.3 s"},
+    {"ProgramFails", [](UpdaterTest& t) { publishSignedProgram(t, "#!/bin/sh\nexit 3\n"); },
+     "new program: bin/sorbak --version exited 3"},
+    {"ProgramCannotRun",
+     [](UpdaterTest& t) {
+         publishSignedProgram(t, "\x7f"
+                                 "ELF but not really");
+     },
+     "new program: bin/sorbak does not start: ", true},
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {

@@ -19,6 +19,10 @@ TestKeys TestKeys::generate() {
                 QByteArray(reinterpret_cast<const char*>(publicKey), sizeof publicKey).toHex())};
 }
 
+QByteArray TestBundle::program(const QString& version) {
+    return "#!/bin/sh\necho 'Sorbak " + version.toUtf8() + "'\n";
+}
+
 void TestBundle::writeFile(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -38,7 +42,7 @@ void TestBundle::write(const QString& dir, const QString& version, const QString
                   QStringLiteral("{\"identifier\": \"%1\", \"version\": \"%2\"}\n")
                       .arg(identifier, version)
                       .toUtf8());
-    writeFile(bundle.filePath("bin/sorbak"), "#!/bin/sh\necho " + version.toUtf8() + "\n");
+    writeFile(bundle.filePath("bin/sorbak"), program(version));
     QFile::setPermissions(bundle.filePath("bin/sorbak"),
                           QFile::permissions(bundle.filePath("bin/sorbak")) | QFile::ExeOwner |
                               QFile::ExeGroup | QFile::ExeOther);

@@ -1,6 +1,7 @@
 #include "TestHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <memory>
 
@@ -44,11 +45,23 @@ TestHttpServer::TestHttpServer() {
                 const Answer answer = answers_.value(request.path, Answer{404, "not here"});
                 // A 304 answer carries no body by definition.
                 const QByteArray body = answer.status == 304 ? QByteArray() : answer.body;
-                socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + ' ' +
-                              reason(answer.status) +
-                              "\r\nContent-Length: " + QByteArray::number(body.size()) +
-                              "\r\nConnection: close\r\n\r\n" + body);
-                socket->disconnectFromHost();
+                const QByteArray head = "HTTP/1.1 " + QByteArray::number(answer.status) + ' ' +
+                                        reason(answer.status) +
+                                        "\r\nContent-Length: " + QByteArray::number(body.size()) +
+                                        "\r\nConnection: close\r\n\r\n";
+                if (answer.trickleMs <= 0) {
+                    socket->write(head + body);
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(head);
+                auto* timer = new QTimer(socket);
+                auto sent = std::make_shared<qsizetype>(0);
+                connect(timer, &QTimer::timeout, socket, [socket, body, sent] {
+                    if (*sent >= body.size()) return socket->disconnectFromHost();
+                    socket->write(body.mid((*sent)++, 1));
+                });
+                timer->start(answer.trickleMs);
             });
             connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }

@@ -7,12 +7,16 @@
 #include <QUrl>
 
 // A minimal HTTP/1.1 server on 127.0.0.1 for the updater's tests: fixed answers per path, one
-// request per connection, and a record of what was asked.
+// request per connection, and a record of what was asked. It answers from the event loop of
+// the thread that made it.
 class TestHttpServer : public QObject {
 public:
     struct Answer {
         int status = 200;
         QByteArray body;
+        // When set, the body goes out one byte at a time at this interval (a server that
+        // trickles); the headers announce its full length.
+        int trickleMs = 0;
     };
     struct Request {
         QByteArray path;
