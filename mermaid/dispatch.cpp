@@ -22,6 +22,10 @@
 #include "block/model.h"
 #include "c4/model.h"
 #include "architecture/model.h"
+#include "radar/model.h"
+#include "requirement/model.h"
+#include "sankey/model.h"
+#include "treemap/model.h"
 #include "timeline/model.h"
 #include "xychart/model.h"
 #include "sequence/model.h"
@@ -38,6 +42,10 @@ struct Family {
 constexpr Family kFamilies[] = {
     {{"flowchart", "graph", "flowchart-elk"}, &flowchart::parse},
     {{"pie"}, &pie::parse},
+    {{"radar-beta", "radar-beta:"}, &radar::parse},
+    {{"requirementDiagram"}, &requirement::parse},
+    {{"sankey-beta", "sankey"}, &sankey::parse},
+    {{"treemap-beta", "treemap"}, &treemap::parse},
     {{"sequenceDiagram"}, &sequence::parse},
     {{"classDiagram", "classDiagram-v2"}, &classdiagram::parse},
     {{"stateDiagram", "stateDiagram-v2"}, &state::parse},

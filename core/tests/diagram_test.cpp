@@ -154,7 +154,7 @@ TEST(DiagramCache, ReadsTheHeaderAndBothSvgs) {
 
 TEST(DiagramRender, RendersStoresAndReadsBack) {
     EXPECT_TRUE(parses(kFlow));
-    EXPECT_FALSE(parses("sankey-beta\nA,B,10"));
+    EXPECT_FALSE(parses("unknownDiagram\nA,B,10"));
     EXPECT_FALSE(parses("flowchart TD\nA -->"));
 
     TempDir dir;

@@ -247,7 +247,7 @@ TEST(FlowchartParser, ErrorsCarryPositionAndMessage) {
         {"flowchart TD\nA <--- B", 2, 3, "at its end too"},
         {"flowchart TD\n", 2, 1, "no nodes"},
         {"---\ntitle: x\nflowchart TD\nA", 1, 1, "front matter"},
-        {"sankey-beta\nA,B,10", 1, 1, "not a diagram type"},
+        {"unknownDiagram\nA,B,10", 1, 1, "not a diagram type"},
         {"\n  notADiagram\nA", 2, 3, "not a diagram type"},
         {"", 1, 1, "empty"},
         {"flowchart TD\nA[\xC3\xA7ok] --> end", 2, 12, "keyword"},

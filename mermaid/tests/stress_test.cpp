@@ -3,6 +3,7 @@
 // run this under AddressSanitizer (-DSORBAK_SANITIZE=ON) to show that our way of
 // routing labels through nodes keeps clear of that.
 #include "checks.h"
+#include "fixtures.h"
 #include "mermaid/mermaid.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,191 @@ std::string random_flowchart(std::mt19937& rng) {
 }
 
 } // namespace
+
+// Random radar charts, requirement diagrams, Sankey diagrams and treemaps: every one must
+// parse, lay out inside its picture and draw as SVG the viewer can show.
+namespace {
+
+int pick(std::mt19937& rng, int n) {
+    return static_cast<int>(rng() % static_cast<unsigned>(n));
+}
+
+std::string random_word(std::mt19937& rng, int i) {
+    const char* words[] = {"alpha", "Beta gamma", "x", "a much longer name here", "Ölçüm", "<&>"};
+    return words[pick(rng, 6)] + std::string(" ") + std::to_string(i);
+}
+
+std::string random_radar(std::mt19937& rng) {
+    int axes = pick(rng, 12), curves = pick(rng, 7);
+    std::string s = "radar-beta\n";
+    if (pick(rng, 2)) s += "title " + random_word(rng, 0) + "\n";
+    for (int a = 0; a < axes; ++a)
+        s += "axis a" + std::to_string(a) +
+             (pick(rng, 2) ? "[\"" + random_word(rng, a) + "\"]" : "") + "\n";
+    for (int c = 0; c < curves && axes > 0; ++c) {
+        s += "curve c" + std::to_string(c) + "{";
+        bool keyed = pick(rng, 2);
+        for (int a = 0; a < axes; ++a) {
+            int axis = keyed ? axes - 1 - a : a;
+            s += (a ? ", " : "") + (keyed ? "a" + std::to_string(axis) + ": " : std::string()) +
+                 std::to_string(pick(rng, 200) - 50) + "." + std::to_string(pick(rng, 10));
+        }
+        s += "}\n";
+    }
+    s += "ticks " + std::to_string(1 + pick(rng, 10)) + "\n";
+    if (pick(rng, 2)) s += "graticule polygon\n";
+    if (pick(rng, 2)) s += "min -20, max 120\n";
+    if (pick(rng, 3) == 0) s += "showLegend false\n";
+    return s;
+}
+
+std::string random_requirement(std::mt19937& rng) {
+    const char* kinds[] = {"requirement",
+                           "functionalRequirement",
+                           "interfaceRequirement",
+                           "performanceRequirement",
+                           "physicalRequirement",
+                           "designConstraint",
+                           "element"};
+    const char* relations[] = {"contains", "copies",  "derives", "satisfies",
+                               "verifies", "refines", "traces"};
+    const char* dirs[] = {"TB", "BT", "LR", "RL"};
+    int nodes = 1 + pick(rng, 20);
+    std::string s = std::string("requirementDiagram\ndirection ") + dirs[pick(rng, 4)] + "\n";
+    for (int n = 0; n < nodes; ++n) {
+        int kind = pick(rng, 7);
+        s += std::string(kinds[kind]) + " \"n" + std::to_string(n) + " " + random_word(rng, n) +
+             "\" {\n";
+        if (kind == 6) {
+            if (pick(rng, 2)) s += "type: \"" + random_word(rng, n) + "\"\n";
+            if (pick(rng, 2)) s += "docref: docs/x\n";
+        } else {
+            if (pick(rng, 2)) s += "id: " + std::to_string(n) + "\n";
+            if (pick(rng, 2))
+                s += "text: \"" + random_word(rng, n) + " " + random_word(rng, n + 1) + "\"\n";
+            if (pick(rng, 2)) s += "risk: medium\n";
+            if (pick(rng, 2)) s += "verifymethod: test\n";
+        }
+        s += "}\n";
+    }
+    auto ref = [&](int n) {
+        // The name as defined above: find it again by its prefix in the source.
+        size_t at = s.find("\"n" + std::to_string(n) + " ");
+        return s.substr(at, s.find('"', at + 1) - at + 1);
+    };
+    int links = pick(rng, 2 * nodes);
+    for (int e = 0; e < links; ++e) {
+        std::string a = ref(pick(rng, nodes)), b = ref(pick(rng, nodes));
+        const char* kind = relations[pick(rng, 7)];
+        s += pick(rng, 2) ? a + " - " + kind + " -> " + b + "\n"
+                          : b + " <- " + kind + " - " + a + "\n";
+    }
+    if (pick(rng, 2)) s += "classDef hot fill:#7f1d1d,color:#ffffff\nclass " + ref(0) + " hot\n";
+    return s;
+}
+
+std::string random_sankey(std::mt19937& rng) {
+    const char* aligns[] = {"justify", "left", "right", "center"};
+    const char* colours[] = {"gradient", "source", "target", "#336699"};
+    std::string s = std::string("%%{init: {\"sankey\": {\"nodeAlignment\": \"") +
+                    aligns[pick(rng, 4)] + "\", \"linkColor\": \"" + colours[pick(rng, 4)] +
+                    "\"}}}%%\nsankey-beta\n";
+    // Links only run from lower to higher numbers, so the flows never loop.
+    int nodes = 2 + pick(rng, 40), links = 1 + pick(rng, 80);
+    for (int k = 0; k < links; ++k) {
+        int a = pick(rng, nodes - 1);
+        int b = a + 1 + pick(rng, std::min(nodes - a - 1, 6));
+        s += "\"" + random_word(rng, a) + "\",\"" + random_word(rng, b) + "\"," +
+             std::to_string(pick(rng, 1000)) + "." + std::to_string(pick(rng, 100)) + "\n";
+    }
+    return s;
+}
+
+std::string random_treemap(std::mt19937& rng) {
+    std::string s = "treemap-beta\n";
+    if (pick(rng, 2)) s += "\"Root\"\n";
+    int depth = 1, items = 1 + pick(rng, 60);
+    for (int i = 0; i < items; ++i) {
+        bool leaf = pick(rng, 3) > 0 || depth >= 6;
+        s += std::string(depth * 2, ' ') + "\"" + random_word(rng, i) + "\"";
+        if (leaf) s += ": " + std::to_string(pick(rng, 500));
+        if (pick(rng, 5) == 0) s += ":::hot";
+        s += "\n";
+        if (!leaf)
+            ++depth;
+        else if (depth > 1 && pick(rng, 3) == 0)
+            depth -= 1 + pick(rng, depth - 1);
+    }
+    return s + "classDef hot fill:#f96,stroke:#333\n";
+}
+
+} // namespace
+
+TEST(LayoutStress, RandomChartsAndRequirementDiagrams) {
+    std::mt19937 rng(20261217);
+    const Theme theme = Theme::modern();
+    std::string (*generators[])(std::mt19937&) = {random_radar, random_requirement, random_sankey,
+                                                  random_treemap};
+    for (int i = 0; i < 320; ++i) {
+        std::string source = generators[i % 4](rng);
+        SCOPED_TRACE(source);
+        auto parsed = parse(source);
+        ASSERT_TRUE(parsed) << describe(parsed.error);
+        auto laid = layout(*parsed.diagram, LayoutConfig{}, theme);
+        ASSERT_TRUE(laid);
+        ASSERT_EQ(test::check_svg(render_svg(*laid, theme)), "") << "diagram " << i;
+        // Everything drawn lies inside the picture the SVG announces.
+        std::string svg = render_svg(*laid, theme);
+        for (const char* attr : {" x=\"", " y=\""}) {
+            for (size_t at = svg.find(attr); at != std::string::npos; at = svg.find(attr, at + 1)) {
+                double v = std::stod(svg.substr(at + 4));
+                double limit = attr[1] == 'x' ? laid->width() : laid->height();
+                ASSERT_GE(v, -0.5) << "diagram " << i;
+                ASSERT_LE(v, limit + 0.5) << "diagram " << i;
+            }
+        }
+    }
+}
+
+// Broken variants of the public examples of these families (characters dropped,
+// doubled or replaced by ones the grammars give a meaning): each must either parse and
+// draw, or be refused with an error inside the source.
+TEST(LayoutStress, MutatedChartsAndRequirementDiagrams) {
+    std::vector<std::string> sources;
+    for (const char* prefix : {"radar-", "requirement-", "sankey-", "treemap-"})
+        test::add_corpus_sources(sources, prefix);
+    if (sources.empty()) GTEST_SKIP() << "the corpus is not there";
+    std::mt19937 rng(424242);
+    const Theme theme = Theme::modern();
+    const std::string specials = "\"'{}[]:,;-<>=%\n\t ";
+    for (int i = 0; i < 400; ++i) {
+        std::string s = sources[i % sources.size()];
+        for (int m = 1 + pick(rng, 4); m > 0 && !s.empty(); --m) {
+            size_t at = rng() % s.size();
+            switch (pick(rng, 3)) {
+            case 0:
+                s.erase(at, 1 + pick(rng, 3));
+                break;
+            case 1:
+                s.insert(at, 1, specials[pick(rng, static_cast<int>(specials.size()))]);
+                break;
+            default:
+                s[at] = specials[pick(rng, static_cast<int>(specials.size()))];
+                break;
+            }
+        }
+        SCOPED_TRACE(s);
+        auto parsed = parse(s);
+        if (!parsed) {
+            EXPECT_GE(parsed.error.line, 1);
+            EXPECT_GE(parsed.error.column, 1);
+            continue;
+        }
+        auto laid = layout(*parsed.diagram, LayoutConfig{}, theme);
+        ASSERT_TRUE(laid);
+        ASSERT_EQ(test::check_svg(render_svg(*laid, theme)), "") << "variant " << i;
+    }
+}
 
 TEST(LayoutStress, RandomGraphsWithClustersAndLabels) {
     std::mt19937 rng(20240611);
