@@ -19,6 +19,11 @@
 #include "mindmap/model.h"
 #include "pie/model.h"
 #include "quadrant/model.h"
+#include "packet/model.h"
+#include "kanban/model.h"
+#include "block/model.h"
+#include "c4/model.h"
+#include "architecture/model.h"
 #include "radar/model.h"
 #include "requirement/model.h"
 #include "sankey/model.h"
@@ -50,6 +55,12 @@ constexpr Family kFamilies[] = {
     {{"journey"}, &journey::parse},
     {{"timeline"}, &timeline::parse},
     {{"quadrantChart"}, &quadrant::parse},
+    {{"packet-beta", "packet"}, &packet::parse},
+    {{"kanban"}, &kanban::parse},
+    {{"block-beta", "block"}, &block::parse},
+    {{"C4Context", "C4Container", "C4Component"}, &c4::parse},
+    {{"C4Dynamic", "C4Deployment"}, &c4::parse},
+    {{"architecture-beta"}, &architecture::parse},
     {{"xychart-beta", "xychart"}, &xychart::parse},
     {{"gantt"}, &gantt::parse},
     {{"gitGraph", "gitGraph:"}, &gitgraph::parse},

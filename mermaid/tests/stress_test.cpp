@@ -273,3 +273,159 @@ TEST(LayoutStress, RandomGraphsWithClustersAndLabels) {
         ASSERT_EQ(test::check_svg(render_svg(*laid, theme)), "") << "graph " << i;
     }
 }
+
+namespace {
+
+// Random sources of the design-document families (packet, kanban, block, C4,
+// architecture), each valid by construction.
+std::string random_design_diagram(std::mt19937& rng, int family) {
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto n = [](int i) { return std::to_string(i); };
+    const char* words[] = {"alpha", "a much longer label that has to wrap somewhere", "x",
+                           "Ölçüm & <b>", "beta gamma"};
+    auto word = [&]() { return std::string(words[pick(5)]); };
+    std::string s;
+    switch (family) {
+    case 0: { // packet
+        s = pick(2) ? "packet\n" : "packet-beta\n";
+        if (pick(2)) s += "title " + word() + "\n";
+        int bit = 0, fields = 1 + pick(40);
+        for (int f = 0; f < fields; ++f) {
+            int bits = 1 + (pick(3) == 0 ? pick(70) : pick(16));
+            s += pick(2) ? "+" + n(bits) : bits == 1 ? n(bit) : n(bit) + "-" + n(bit + bits - 1);
+            s += ": \"" + word() + "\"\n";
+            bit += bits;
+        }
+        return s;
+    }
+    case 1: { // kanban
+        s = "kanban\n";
+        const char* priorities[] = {"Very High", "High", "Low", "Very Low"};
+        for (int c = 0, cols = 1 + pick(6); c < cols; ++c) {
+            s += "  c" + n(c) + "[" + word() + "]\n";
+            for (int k = 0, cards = pick(6); k < cards; ++k) {
+                s += std::string(4 + 2 * pick(2), ' ') + "k" + n(c) + "_" + n(k) + "[" + word() +
+                     "]";
+                if (pick(2))
+                    s += "@{ ticket: " + n(pick(9999)) + ", assigned: '" + word() +
+                         "', priority: '" + priorities[pick(4)] + "' }";
+                s += "\n";
+            }
+        }
+        return s;
+    }
+    case 2: { // block
+        s = std::string(pick(2) ? "block-beta" : "block") + "\n  columns " +
+            (pick(4) ? n(1 + pick(5)) : "auto") + "\n";
+        const char* shapes[] = {"[\"%\"]",          "(\"%\")",     "((\"%\"))", "[(\"%\")]",
+                                "{\"%\"}",          "{{\"%\"}}",   "[/\"%\"/]", ">\"%\"]",
+                                "<[\"%\"]>(right)", "<[\"%\"]>(y)"};
+        int blocks = 0, open = 0;
+        for (int i = 0, items = 1 + pick(30); i < items; ++i) {
+            int r = pick(10);
+            if (r == 0 && open < 4) {
+                s += "block:g" + n(i) + (pick(2) ? ":" + n(1 + pick(3)) : "") + "\n";
+                if (pick(2)) s += "columns " + n(1 + pick(4)) + "\n";
+                ++open;
+            } else if (r == 1 && open > 0) {
+                s += "end\n";
+                --open;
+            } else if (r == 2) {
+                s += "space" + (pick(2) ? ":" + n(1 + pick(3)) : std::string()) + "\n";
+            } else {
+                std::string shape = shapes[pick(10)];
+                shape.replace(shape.find('%'), 1, word());
+                s += "b" + n(blocks++) + shape + (pick(4) == 0 ? ":" + n(1 + pick(3)) : "") + "\n";
+            }
+        }
+        while (open-- > 0)
+            s += "end\n";
+        const char* links[] = {" --> ", " --- ", " -.-> ", " ==> ", " <--> ", " -- \"t\" --> "};
+        for (int l = 0, count = blocks > 1 ? pick(blocks * 2) : 0; l < count; ++l)
+            s += "b" + n(pick(blocks)) + links[pick(6)] + "b" + n(pick(blocks)) + "\n";
+        if (blocks > 0) s += "style b0 fill:#ffe0b2,stroke:#333\n";
+        return s;
+    }
+    case 3: { // C4
+        const char* kinds[] = {"C4Context", "C4Container", "C4Component", "C4Dynamic",
+                               "C4Deployment"};
+        const char* elements[] = {"Person",       "Person_Ext",    "System",
+                                  "SystemDb_Ext", "SystemQueue",   "Container",
+                                  "ContainerDb",  "Component_Ext", "ComponentQueue_Ext"};
+        const char* boundaries[] = {"Boundary",           "Enterprise_Boundary", "System_Boundary",
+                                    "Container_Boundary", "Deployment_Node",     "Node_L"};
+        const char* rels[] = {"Rel", "BiRel", "Rel_U", "Rel_D", "Rel_L", "Rel_R", "Rel_Back"};
+        s = std::string(kinds[pick(5)]) + "\n";
+        if (pick(2)) s += "title " + word() + "\n";
+        int count = 0, open = 0, bounds = 0;
+        for (int i = 0, items = 1 + pick(20); i < items; ++i) {
+            int r = pick(8);
+            if (r == 0 && open < 4) {
+                s += std::string(boundaries[pick(6)]) + "(bd" + n(bounds++) + ", \"" + word() +
+                     "\", \"type\") {\n";
+                ++open;
+            } else if (r == 1 && open > 0) {
+                s += "}\n";
+                --open;
+            } else {
+                s += std::string(elements[pick(9)]) + "(e" + n(count++) + ", \"" + word() +
+                     "\", \"" + word() + "\", \"" + word() + "\")\n";
+            }
+        }
+        while (open-- > 0)
+            s += "}\n";
+        for (int l = 0, links = count > 0 ? pick(count * 2) : 0; l < links; ++l) {
+            std::string to =
+                bounds > 0 && pick(6) == 0 ? "bd" + n(pick(bounds)) : "e" + n(pick(count));
+            s += std::string(rels[pick(7)]) + "(e" + n(pick(count)) + ", " + to + ", \"" + word() +
+                 "\"" + (pick(2) ? ", \"HTTPS\"" : "") + ")\n";
+        }
+        if (count > 0) s += "UpdateElementStyle(e0, $bgColor=\"#ffcc00\", $fontColor=\"red\")\n";
+        return s;
+    }
+    default: { // architecture
+        s = "architecture-beta\n";
+        const char* icons[] = {"cloud", "database", "disk", "internet", "server", "logos:aws"};
+        int groups = pick(4), nodes = 1 + pick(15);
+        for (int g = 0; g < groups; ++g)
+            s += "group g" + n(g) + "(" + icons[pick(6)] + ")[" + word() + "]" +
+                 (g > 0 && pick(2) ? " in g" + n(pick(g)) : "") + "\n";
+        std::vector<bool> grouped(nodes);
+        for (int i = 0; i < nodes; ++i) {
+            grouped[i] = groups > 0 && pick(2);
+            std::string in = grouped[i] ? " in g" + n(pick(groups)) : "";
+            if (pick(5) == 0)
+                s += "junction s" + n(i) + in + "\n";
+            else
+                s += "service s" + n(i) + "(" + icons[pick(6)] + ")[" + word() + "]" + in + "\n";
+        }
+        const char* sides = "LRTB";
+        for (int e = 0, edges = pick(nodes * 2); e < edges; ++e) {
+            int a = pick(nodes), b = pick(nodes);
+            s += "s" + n(a) + (grouped[a] && pick(3) == 0 ? "{group}" : "") + ":" + sides[pick(4)] +
+                 (pick(3) == 0 ? " <" : " ") + (pick(3) == 0 ? "-[" + word() + "]-" : "--") +
+                 (pick(2) ? "> " : " ") + sides[pick(4)] + ":s" + n(b) + "\n";
+        }
+        return s;
+    }
+    }
+}
+
+} // namespace
+
+TEST(LayoutStress, RandomDesignDiagramsParseLayOutAndDraw) {
+    std::mt19937 rng(20261217);
+    const Theme theme = Theme::modern();
+    for (int family = 0; family < 5; ++family)
+        for (int i = 0; i < 60; ++i) {
+            std::string source = random_design_diagram(rng, family);
+            SCOPED_TRACE(source);
+            auto parsed = parse(source);
+            ASSERT_TRUE(parsed) << describe(parsed.error);
+            auto laid = layout(*parsed.diagram, LayoutConfig{}, theme);
+            ASSERT_TRUE(laid);
+            ASSERT_GT(laid->width(), 0);
+            ASSERT_GT(laid->height(), 0);
+            ASSERT_EQ(test::check_svg(render_svg(*laid, theme)), "") << "diagram " << i;
+        }
+}
