@@ -13,6 +13,7 @@
 #include "common/source.h"
 #include "common/statement_parser.h"
 #include "common/statements.h"
+#include "common/text.h"
 #include "flowchart/labels.h"
 #include "requirement/model.h"
 
@@ -230,7 +231,14 @@ private:
             if (!trim_blanks(v.substr(close + 1)).empty())
                 fail(at(st, v) + close + 1, "nothing may follow the quoted value");
             std::string inner(v.substr(1, close - 1));
-            return flowchart::decode_label("`" + inner + "`", true);
+            // The fields are drawn as plain lines: the emphasis markers of Markdown strings
+            // are taken out again.
+            std::string decoded = flowchart::decode_label("`" + inner + "`", true);
+            for (std::string_view mark : {text::kBold, text::kItalic})
+                for (size_t at = decoded.find(mark); at != std::string::npos;
+                     at = decoded.find(mark, at))
+                    decoded.erase(at, mark.size());
+            return decoded;
         }
         for (size_t i = 0; i < v.size(); ++i)
             if (stops_unquoted(v[i]))
