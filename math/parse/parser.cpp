@@ -831,13 +831,13 @@ private:
             n.array = ArrayKind::Gathered;
         } else if (env == "array") {
             n.array = ArrayKind::Array;
-            std::size_t spec_at = i_;
-            std::string spec = read_word("\\begin{array}");
-            for (char c : spec) {
+            std::size_t columns_at = i_;
+            std::string columns = read_word("\\begin{array}");
+            for (char c : columns) {
                 if (c == 'l' || c == 'c' || c == 'r' || c == '|')
                     n.columns.push_back(c);
                 else if (c != ' ')
-                    fail(spec_at, "Geçersiz sütun hizası: " + spec);
+                    fail(columns_at, "Geçersiz sütun hizası: " + columns);
             }
         } else {
             fail(at, "Bilinmeyen ortam: " + env);

@@ -64,24 +64,6 @@ char32_t decode_before(std::string_view s, size_t i) {
     return start + len == i ? cp : 0xFFFD;
 }
 
-void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 bool is_unicode_space(char32_t cp) {
     if (cp == ' ' || cp == '\t' || cp == '\n' || cp == '\f' || cp == '\r') return true;
     return cp >= 0x80 && u_charType(UChar32(cp)) == U_SPACE_SEPARATOR;

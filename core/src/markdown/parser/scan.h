@@ -2,6 +2,8 @@
 // link destinations and titles, and raw HTML.
 #pragma once
 
+#include "ir/utf8.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -30,7 +32,7 @@ inline bool is_alnum(char c) {
 char32_t decode(std::string_view s, size_t i, size_t& len);
 // The code point that ends just before s[i] (i > 0).
 char32_t decode_before(std::string_view s, size_t i);
-void append_utf8(std::string& out, char32_t cp);
+using sorbak::append_utf8; // the core's own encoder, ir/utf8.h
 // Unicode white space as emphasis flanking sees it (Zs, tab, line feed, form feed, return).
 bool is_unicode_space(char32_t cp);
 // Unicode punctuation and symbols (general categories P and S), ASCII included.
